@@ -1,0 +1,448 @@
+// The company windows and the main window over their real models, and a whole run of the
+// program as a user would make it, on the offscreen platform.
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include "app/company_chooser.h"
+#include "app/main_window.h"
+#include "company/company_texts.h"
+#include "company/open_company_dialog.h"
+#include "config/environment.h"
+#include "config/settings.h"
+#include "datafiles/side_files.h"
+#include "dialogs/dialogs.h"
+#include "gui/company_edit.h"
+#include "gui/folder_picker.h"
+#include "gui/gui_test_support.h"
+#include "gui/main_window.h"
+#include "gui/open_company.h"
+#include "gui/program.h"
+#include "gui/qt_presenter.h"
+#include "isam/isam.h"
+#include "platform/env.h"
+
+using namespace gui;
+using namespace gui_test;
+
+class ProgramTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir* scratch_ = nullptr;
+  QString startup_;
+  QString original_cwd_;
+  QtPresenter presenter_;
+
+  // A fresh start-up directory, current, with the settings folders inside the scratch folder.
+  void FreshStartup() {
+    delete scratch_;
+    scratch_ = new QTemporaryDir();
+    startup_ = scratch_->path() + QStringLiteral("/start");
+    QDir().mkpath(startup_);
+    QDir::setCurrent(startup_);
+    qputenv("APPDATA", (scratch_->path() + QStringLiteral("/appdata")).toLocal8Bit());
+    qputenv("TEMP", scratch_->path().toLocal8Bit());
+    config::ResetSettings();
+    CHECK(config::InitEnvironment());
+  }
+  // A company data directory with its ARINFO.DAT.
+  QString MakeCompany(const char* name) {
+    const QString dir = scratch_->path() + QLatin1Char('/') + QLatin1String(name);
+    QDir().mkpath(dir);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir);
+    datafiles::SideFiles side;
+    datafiles::WriteArInfo(platform::Env::Default(), side);
+    QDir::setCurrent(before);
+    return dir;
+  }
+
+ private Q_SLOTS:
+  void cleanup() {
+    const QStringList failures = TakeFailures();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+  }
+  void initTestCase() {
+    original_cwd_ = QDir::currentPath();
+    dialogs::SetPresenter(&presenter_);
+  }
+  void cleanupTestCase() {
+    dialogs::SetPresenter(nullptr);
+    QDir::setCurrent(original_cwd_);
+    delete scratch_;
+  }
+
+  void editorNewEntryFollowsTheName() {
+    FreshStartup();
+    const std::string start = config::StartupDirectory();
+    company::CompanyEditorModel model;
+    model.SetName("");
+    model.SetDirectory(start);
+    model.FormShow();
+    TForm_OpenCompany_Edit form(model);
+    form.show();
+    auto* name = Child<QLineEdit>(&form, "Edit1");
+    auto* dir = Child<FolderPicker>(&form, "Edit2");
+    CHECK_EQ(form.windowTitle(), QStringLiteral("Edit Company"));
+    CHECK_EQ(form.size(), QSize(494, 150));
+    CHECK_EQ(name->maxLength(), 50);
+    CHECK_EQ(dir->text(), QString());
+    CHECK(!dir->isEnabled());
+    CHECK(!Child<QPushButton>(&form, "cxButton1")->isEnabled());
+    TypeText(name, QStringLiteral("A/B:C"));
+    CHECK_EQ(dir->text(), ToDisplay(start + "\\ABC"));
+    CHECK(dir->isEnabled());
+    CHECK(Child<QPushButton>(&form, "cxButton1")->isEnabled());
+    TypeText(name, U("ก"));
+    CHECK_EQ(model.name(), "A/B:C" + Cp("ก"));  // typed text is stored as code page 874
+    Screenshot(&form, "company_editor");
+    // By hand, then back in the name field: the directory no longer follows.
+    dir->setFocus();
+    TypeText(dir->LineEdit(), QStringLiteral("X"));
+    name->setFocus();
+    TypeText(name, QStringLiteral("Z"));
+    CHECK_EQ(dir->text(), ToDisplay(start + "\\ABC" + Cp("ก") + "X"));
+    form.reject();  // Esc / close box
+    CHECK_EQ(model.result(), company::ModalResult::kCancel);
+  }
+
+  void reportTemplateRefusesDefaultName() {
+    FreshStartup();
+    const QString custom = startup_ + QStringLiteral("/RPT/_default");
+    QDir().mkpath(custom);
+    company::ReportTemplateDialogModel model;
+    model.Fill("", config::StartupDirectory() + "\\Template");
+    model.FormShow();
+    TForm_OpenCompany_ReportTemplate form(model);
+    form.show();
+    auto* custom_option = Child<QRadioButton>(&form, "cxRadioButton2");
+    auto* folder = Child<FolderPicker>(&form, "Edit1");
+    CHECK(Child<QRadioButton>(&form, "cxRadioButton1")->isChecked());
+    CHECK(!folder->isEnabled());
+    QTest::mouseClick(custom_option, Qt::LeftButton, {}, QPoint(6, custom_option->height() / 2));
+    CHECK(custom_option->isChecked());
+    CHECK(folder->isEnabled());
+    folder->setText(custom);
+    Screenshot(&form, "report_template");
+    ModalScript script;
+    script.Expect("Form_DisplayMessage", [](QDialog* d) {
+      CHECK_EQ(Child<QLabel>(d, "Label1")->text(), U("ไม่อนุญาตให้กำหนดชื่อ _Default"));
+      d->accept();
+    });
+    Click(&form, "cxButton1");
+    CHECK_EQ(model.result(), company::ModalResult::kNone);
+    folder->setText(startup_ + QStringLiteral("/RPT"));
+    Click(&form, "cxButton1");
+    CHECK_EQ(model.result(), company::ModalResult::kOk);
+  }
+
+  // First start: no company list. The editor opens before the list; the new company is made,
+  // then chosen with Enter on the grid.
+  void openCompanyFirstStartCreatesAndChooses() {
+    FreshStartup();
+    const std::string start = config::StartupDirectory();
+    ModalScript script;
+    QString made;
+    script.Expect("Form_OpenCompany_Edit", [&](QDialog* d) {
+      auto* dir = Child<FolderPicker>(d, "Edit2");
+      CHECK_EQ(dir->text(), ToDisplay(start + "\\DATAFILE"));
+      CHECK_EQ(Child<QLineEdit>(d, "Edit1")->text(), QString());
+      TypeText(Child<QLineEdit>(d, "Edit1"), U("บริษัท ก"));
+      made = startup_ + QStringLiteral("/co1");
+      dir->LineEdit()->clear();
+      TypeText(dir->LineEdit(), made);
+      script.Expect("Form_AskForYesNo", [](QDialog* q) {
+        CHECK_EQ(Child<QLabel>(q, "Label1")->text(), U("ไม่พบไดเร็คทอรี่ที่กำหนด. ต้องการสร้างใหม่?"));
+        Click(Child<QWidget>(q, "Panel1"), "cxButton1");
+      });
+      Click(d, "cxButton1");
+    });
+    script.Expect("Form_OpenCompany", [&](QDialog* d) {
+      auto* grid = Child<QTableWidget>(d, "Grid1");
+      CHECK_EQ(grid->rowCount(), 90);
+      CHECK_EQ(grid->horizontalHeaderItem(0)->text(), U("ชื่อกิจการ"));
+      CHECK_EQ(grid->horizontalHeaderItem(1)->text(), U("แฟ้มข้อมูล"));
+      CHECK(grid->isColumnHidden(2));
+      CHECK_EQ(grid->columnWidth(0), 335);
+      CHECK_EQ(grid->rowHeight(0), 26);
+      CHECK_EQ(grid->item(0, 0)->text(), U("บริษัท ก"));
+      CHECK_EQ(grid->item(0, 1)->text(), made);
+      CHECK_EQ(grid->currentRow(), 0);
+      CHECK(Child<QPushButton>(d, "Btn_Select")->isEnabled());
+      CHECK_EQ(QApplication::focusWidget(), grid);
+      Screenshot(d, "open_company");
+      QTest::keyClick(grid, Qt::Key_Return);
+    });
+    company::OpenCompanyDialogModel model(new QtOpenCompanyView);
+    model.SetAlwaysShow(true);
+    CHECK(model.ChooseCompany());
+    CHECK(script.Done());
+    CHECK_EQ(ToDisplay(config::Settings().selected_data_dir), made);
+    CHECK_EQ(config::Settings().selected_company_name, Cp("บริษัท ก"));
+    CHECK(QDir(made).exists());
+    CHECK_EQ(QDir::currentPath(), startup_);
+  }
+
+  // A list with two companies: keys and the popup menu on filled and empty slots.
+  void openCompanyKeysAndPopupMenu() {
+    FreshStartup();
+    const QString a = MakeCompany("A"), b = MakeCompany("B");
+    WriteFile(
+        startup_ + QStringLiteral("/USERDRV.INI"),
+        "A;" + a.toStdString() + "\r\n\r\nB;" + b.toStdString() + "|" + b.toStdString() + "\r\n");
+    ModalScript script;
+    script.Expect("Form_OpenCompany", [&](QDialog* d) {
+      auto* grid = Child<QTableWidget>(d, "Grid1");
+      auto* form = static_cast<TForm_OpenCompany*>(d);
+      auto* select = Child<QPushButton>(d, "Btn_Select");
+      // Slot 3 (B) has a template folder: the item is ticked.
+      QTest::keyClick(grid, Qt::Key_Down);
+      QTest::keyClick(grid, Qt::Key_Down);
+      CHECK_EQ(grid->currentRow(), 2);
+      QMenu* menu = form->PreparePopupMenu();
+      auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
+      CHECK(item("ReportTemplate1")->isChecked());
+      CHECK_EQ(item("N2")->text(), U("ลบ..."));
+      int separators = 0;
+      for (QAction* action : menu->actions()) separators += action->isSeparator();
+      CHECK_EQ(separators, 4);
+      CHECK(!item("F101")->isVisible() && !item("ESC1")->isVisible());
+      // The empty slot 2: Select off, "ลบ" without a question.
+      QTest::keyClick(grid, Qt::Key_Up);
+      CHECK(!select->isEnabled());
+      menu = form->PreparePopupMenu();
+      CHECK_EQ(item("N2")->text(), U("ลบ"));
+      CHECK(!item("N9")->isEnabled());
+      CHECK(!item("ReportTemplate1")->isEnabled());
+      QTest::keyClick(grid, Qt::Key_Delete);  // no question expected
+      CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("B"));
+      CHECK(select->isEnabled());
+      // Delete on a filled slot asks; No keeps it.
+      script.Expect("Form_AskForYesNo", [](QDialog* q) {
+        CHECK_EQ(Child<QLabel>(q, "Label1")->text(), U("คุณต้องการลบ?"));
+        QTest::keyClick(q, Qt::Key_Escape);
+      });
+      QTest::keyClick(grid, Qt::Key_Delete);
+      CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("B"));
+      // F7 moves B up; Insert makes an empty slot above it.
+      QTest::keyClick(grid, Qt::Key_F7);
+      CHECK_EQ(grid->item(0, 0)->text(), QStringLiteral("B"));
+      CHECK_EQ(grid->currentRow(), 0);
+      QTest::keyClick(grid, Qt::Key_Insert);
+      CHECK_EQ(grid->item(0, 0)->text(), QString());
+      CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("B"));
+      QTest::keyClick(grid, Qt::Key_Escape);
+    });
+    company::OpenCompanyDialogModel model(new QtOpenCompanyView);
+    model.SetAlwaysShow(true);
+    CHECK(!model.ChooseCompany());
+    CHECK(script.Done());
+    // The edits were written back when the window closed.
+    QFile list(startup_ + QStringLiteral("/USERDRV.INI"));
+    CHECK(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    CHECK_EQ(lines.value(0), QByteArray("\r"));
+    CHECK(lines.value(1).startsWith("B;"));
+    CHECK(lines.value(2).startsWith("A;"));
+  }
+
+  // The remembered company drawn bold; a double click chooses.
+  void openCompanyBoldRememberedRowAndDoubleClick() {
+    FreshStartup();
+    const QString a = MakeCompany("A"), b = MakeCompany("B");
+    WriteFile(startup_ + QStringLiteral("/USERDRV.INI"),
+              "A;" + a.toStdString() + "\r\nB;" + b.toStdString() + "\r\n");
+    CHECK_EQ(platform::WriteWholeFile(
+                 platform::Env::Default(), config::ConfigFilePath(),
+                 "OPENCOMPANY_COMPANY=b\r\nOPENCOMPANY_DIR=" + b.toStdString() + "\r\n"),
+             0);
+    ModalScript script;
+    script.Expect("Form_OpenCompany", [&](QDialog* d) {
+      auto* grid = Child<QTableWidget>(d, "Grid1");
+      CHECK_EQ(grid->currentRow(), 1);
+      CHECK(grid->item(1, 0)->font().bold());
+      CHECK(grid->item(1, 1)->font().bold());
+      CHECK(!grid->item(0, 0)->font().bold());
+      const QRect cell = grid->visualItemRect(grid->item(0, 0));
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+      CHECK_EQ(grid->currentRow(), 0);
+      CHECK(grid->item(1, 0)->font().bold());  // bold stays with the remembered company
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    company::OpenCompanyDialogModel model(new QtOpenCompanyView);
+    model.SetAlwaysShow(true);
+    CHECK(model.ChooseCompany());
+    CHECK_EQ(ToDisplay(config::Settings().selected_data_dir), a);
+  }
+
+  // The main window over the real controller: the state table of "Import" and the path.
+  void mainWindowStateTable() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("MAIN");
+    const QString good = scratch_->path() + QStringLiteral("/good.csv");
+    const QString narrow = scratch_->path() + QStringLiteral("/narrow.csv");
+    WriteFile(good, ImportCsv(2));
+    WriteFile(narrow, ImportCsv(2, 11));
+    TForm1 window;
+    app::FixedCompanyChooser chooser(company_dir.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* inp2 = Child<QLineEdit>(&window, "Inp_2");
+    auto* import = Child<QPushButton>(&window, "cxButton1");
+    auto* marker = Child<QLabel>(&window, "Label2");
+    CHECK_EQ(window.windowTitle(), company_dir);
+    CHECK_EQ(window.size(), QSize(459, 118));
+    CHECK_EQ(marker->text(), QString());
+    CHECK_EQ(QApplication::focusWidget(), inp2);
+    CHECK(!import->isEnabled());
+    CHECK(import->isDefault());
+
+    ModalScript script;
+    auto choose = [](const QString& path) {
+      return [path](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        CHECK(dialog != nullptr);
+        CHECK_EQ(dialog->nameFilters(),
+                 QStringList({QStringLiteral("*.txt; *.csv (*.txt *.csv)"),
+                              QStringLiteral("*.* (*)")}));
+        CHECK_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        if (path.isEmpty()) {
+          dialog->reject();
+        } else {
+          dialog->selectFile(path);
+          static_cast<QDialog*>(dialog)->accept();
+        }
+      };
+    };
+    // A file that passes: Import enabled and focused.
+    script.Expect("OpenDialog1", choose(good));
+    window.EllipsisAction()->trigger();
+    CHECK_EQ(inp2->text(), good);
+    CHECK(import->isEnabled());
+    CHECK_EQ(QApplication::focusWidget(), import);
+    Screenshot(&window, "main_window");
+    // Cancel changes nothing.
+    script.Expect("OpenDialog1", choose(QString()));
+    window.EllipsisAction()->trigger();
+    CHECK_EQ(inp2->text(), good);
+    CHECK(import->isEnabled());
+    // Eleven columns fail: the message, Import off, the path emptied and focused.
+    script.Expect("OpenDialog1", choose(narrow));
+    script.Expect("Form_DisplayMessage", [](QDialog* d) {
+      CHECK_EQ(d->windowTitle(), QStringLiteral("Error"));
+      CHECK_EQ(Child<QLabel>(d, "Label1")->text(), QStringLiteral("Can not load file."));
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    window.EllipsisAction()->trigger();
+    CHECK(!import->isEnabled());
+    CHECK_EQ(inp2->text(), QString());
+    CHECK_EQ(QApplication::focusWidget(), inp2);
+    CHECK(script.Done());
+
+    // The fix marker: Ctrl+Alt+F12 toggles; with Shift it does nothing.
+    QTest::keyClick(inp2, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+    CHECK_EQ(marker->text(), QStringLiteral("**INCLUDE FIX**"));
+    CHECK_EQ(marker->geometry().right() + 1, 453);
+    Screenshot(&window, "main_window_marker");
+    QTest::keyClick(inp2, Qt::Key_F12,
+                    Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    CHECK_EQ(marker->text(), QStringLiteral("**INCLUDE FIX**"));
+    QTest::keyClick(import, Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
+    CHECK_EQ(marker->text(), QString());
+
+    // The close box runs the close sequence, once.
+    window.close();
+    CHECK_EQ(controller.State(), app::MainState::kEnded);
+    controller.FormClose();
+    CHECK_EQ(controller.State(), app::MainState::kEnded);
+  }
+
+  // As a user would: no company list yet, the company made in the editor, chosen, a CSV
+  // picked and imported, the completion confirmed; the program ends with 0.
+  void fullRunThroughTheWindows() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("FULL");
+    const QString csv = scratch_->path() + QStringLiteral("/customers.csv");
+    WriteFile(csv, ImportCsv(3));
+    ModalScript script;
+    script.Expect("Form_OpenCompany_Edit", [&](QDialog* d) {
+      TypeText(Child<QLineEdit>(d, "Edit1"), U("บริษัท ทดสอบ"));
+      auto* dir = Child<FolderPicker>(d, "Edit2");
+      dir->LineEdit()->clear();
+      TypeText(dir->LineEdit(), company_dir);
+      QTest::keyClick(d, Qt::Key_F10);
+    });
+    script.Expect("Form_OpenCompany", [](QDialog* d) {
+      CHECK_EQ(Child<QTableWidget>(d, "Grid1")->item(0, 0)->text(), U("บริษัท ทดสอบ"));
+      Click(d, "Btn_Select");
+    });
+    // The main window is not modal: act once it has been shown and the event loop runs.
+    struct ShowWatcher : QObject {
+      std::function<void()> act;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("Form1") && act) {
+          auto run = std::move(act);
+          act = nullptr;
+          QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
+        }
+        return false;
+      }
+    } watcher;
+    bool imported = false;
+    watcher.act = [&] {
+      QWidget* window = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("Form1")) window = w;
+      }
+      CHECK(window != nullptr);
+      CHECK_EQ(window->windowTitle(), company_dir);
+      script.Expect("OpenDialog1", [&](QDialog* d) {
+        static_cast<QFileDialog*>(d)->selectFile(csv);
+        d->accept();
+      });
+      static_cast<TForm1*>(window)->EllipsisAction()->trigger();
+      script.Expect("Form_DisplayMessage", [&](QDialog* d) {
+        CHECK_EQ(d->windowTitle(), QStringLiteral("Information"));
+        CHECK_EQ(Child<QLabel>(d, "Label1")->text(), U("การทำงานเสร็จเรียบร้อยแล้ว"));
+        imported = true;
+        Click(Child<QWidget>(d, "Panel1"), "cxButton1");
+      });
+      Click(window, "cxButton1");
+    };
+    qApp->installEventFilter(&watcher);
+    const int code = RunProgram();
+    qApp->removeEventFilter(&watcher);
+    dialogs::SetPresenter(&presenter_);
+    CHECK_EQ(code, 0);
+    CHECK(imported);
+    CHECK(script.Done());
+
+    // ARFILE01 holds the three customers with both keys.
+    QDir::setCurrent(company_dir);
+    CHECK_EQ(isam::StartEngine(2, 500), 0);
+    isam::FileBlock* fb = nullptr;
+    isam::OpenDataFile(fb, "ARFILE01", false);
+    CHECK(isam::StatusOk());
+    CHECK_EQ(isam::RecordsUsed(fb), 3);
+    CHECK_EQ(isam::IndexKeyCount(fb, 1), 3);
+    CHECK_EQ(isam::IndexKeyCount(fb, 2), 3);
+    isam::CloseDataFile(fb);
+    isam::StopEngine();
+    QDir::setCurrent(startup_);
+  }
+};
+
+int RunProgramTests(int argc, char** argv) {
+  ProgramTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "gui_program_test.moc"
