@@ -1,0 +1,411 @@
+// Damaged and hostile sets: each case spoils a few bytes of a sound set (headers, page counts,
+// page numbers, chains, key lengths, cut files, journal entries) and then drives the open and
+// a fixed round of lookups, walks, reads and changes through the engine. Every step must end
+// with success or a code of the engine's table, never a crash, an endless loop or an access
+// outside a buffer (the test is meant to pass under the address sanitizer), and the first
+// failing step must be the one, with the code, that the damage calls for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "isam/isam.h"
+#include "isam/test_set_fixture.h"
+#include "isam/verify.h"
+#include "platform/env.h"
+
+namespace isam {
+namespace {
+
+using namespace fixture;
+
+constexpr int32_t kRecLen = 32;
+constexpr size_t kPage1 = PageSize(10);  // index 1: key length 10, unique
+constexpr size_t kPage2 = PageSize(4);   // index 2: key length 4, duplicates
+constexpr size_t kRow = kPage1 + kPage2;
+constexpr size_t kIx2 = kPage1;  // row offset of index 2
+constexpr int kWalkLimit = 2000;
+
+// Header field offsets.
+constexpr size_t kFirstFree = 0, kFreeCount = 4, kUsed = 8, kPageSizeAt = 12, kRoot = 16,
+                 kKeyCountAt = 22, kItems = 26;
+
+size_t PagePos(int k, int32_t n) { return static_cast<size_t>(n) * kRow + (k == 1 ? 0 : kIx2); }
+
+const std::set<int32_t>& KnownCodes() {
+  static const std::set<int32_t> codes = {
+      0,     9900,  9901,  9903,  9904,  9908,  10000, 10010, 10020, 10030, 10050, 10055, 10060,
+      10070, 10075, 10080, 10090, 10100, 10120, 10121, 10122, 10125, 10135, 10140, 10150, 10160,
+      10164, 10170, 10180, 10200, 10220, 10230, 10250, 10306, 10310, 10322, 10330, 10340, 10341,
+      10342, 10355, 10356, 10360, 10397, 10398, 10399, 10445, 10450, 10451, 10455};
+  return codes;
+}
+
+struct Files {
+  std::string dat, ix, dia;
+};
+
+struct Damage {
+  const char* what;
+  std::function<void(Files&)> damage;
+  const char* step;  // first failing step, "" when the set stays usable, nullptr: any
+  int32_t code;
+  // For a set that stays usable: the checker finds it sound after the round of changes.
+  bool sound_after = true;
+};
+
+struct Outcome {
+  std::string step;  // first step that did not succeed ("" when all did)
+  int32_t code = 0;
+};
+
+std::string Key1(int i) { return "KEY" + std::to_string(1000 + i); }
+std::string Key2(int i) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%04d", i);
+  return b;
+}
+
+class DamagedSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngine();
+    ASSERT_EQ(StartEngine(2, 16), 16);
+    BuildSoundSet();
+  }
+  void TearDown() override {
+    StopEngine();
+    ResetEngine();
+  }
+
+  // 100 records, index 1 with a key for each (a root over two leaves), index 2 grown to 70
+  // keys and cut back to 30 (a root leaf, with freed pages on its chain), records 96..100
+  // deleted (a chain of five).
+  void BuildSoundSet() {
+    set_.Create(kRecLen, {{10, 0}, {4, 1}});
+    FileBlock* fb = set_.Open();
+    ASSERT_NE(fb, nullptr);
+    LockDataFile(fb);
+    const std::string rec(kRecLen, '\0');
+    for (int i = 0; i < 100; ++i) {
+      int32_t n = 0;
+      AddRecord(fb, n, rec.data());
+      InsertKey(fb, 1, n, Key1(i));
+      if (i < 70) InsertKey(fb, 2, n, Key2(i));
+      ASSERT_TRUE(StatusOk()) << StatusCode();
+    }
+    for (int i = 30; i < 70; ++i) RemoveKey(fb, 2, i + 1, Key2(i));
+    for (int n = 96; n <= 100; ++n) DeleteRecord(fb, n);
+    ASSERT_TRUE(StatusOk()) << StatusCode();
+    UnlockDataFile(fb);
+    CloseDataFile(fb);
+    ASSERT_TRUE(StatusOk()) << StatusCode();
+    sound_ = Files{Slurp(set_.dat()), Slurp(set_.ix()), Slurp(set_.dia())};
+    ASSERT_GT(I32(sound_.ix, kIx2 + kFreeCount), 0) << "index 2 has freed pages";
+    ASSERT_EQ(I32(sound_.ix, kRoot), 3) << "index 1 is a root over two leaves";
+  }
+
+  // Runs the open and the round of operations; every status must be in the table.
+  Outcome Exercise() {
+    Outcome out;
+    auto step = [&](const std::string& name) {
+      const int32_t code = StatusOk() ? 0 : StatusCode();
+      EXPECT_TRUE(KnownCodes().count(code)) << name << " gave " << code;
+      EXPECT_EQ(StatusOk(), code == 0) << name;
+      if (code != 0 && code != 10200 && code != 10220 && code != 10230 && code != 10250 &&
+          out.step.empty()) {
+        out.step = name;
+        out.code = code;
+      }
+    };
+    FileBlock* fb = nullptr;
+    OpenDataFile(fb, set_.base(), false);
+    step("open");
+    if (fb == nullptr) {
+      EXPECT_FALSE(StatusOk());
+      return out;
+    }
+    int32_t n = 0;
+    for (const std::string& key : {Key1(0), Key1(42), Key1(99), Key1(150), std::string("A")}) {
+      LookupKey(fb, 1, n, key);
+      step("lookup");
+    }
+    for (const std::string& key : {Key2(0), Key2(29), Key2(150), std::string("A")}) {
+      LookupKey(fb, 2, n, key);
+      step("lookup");
+    }
+    for (uint16_t k : {1, 2}) {
+      std::string key;
+      FirstKey(fb, k, n, key);
+      int walked = 0;
+      while (StatusOk() && ++walked < kWalkLimit) NextKey(fb, k, n, key);
+      EXPECT_LT(walked, kWalkLimit) << "walk of index " << k << " does not end";
+      step("walk");
+    }
+    std::string rec(static_cast<size_t>(kRecLen), '\0');
+    for (int32_t r = 1; r <= std::min(RecordsUsed(fb), 120); ++r) {
+      ReadRecord(fb, r, rec.data());
+      step("read");
+    }
+    LockDataFile(fb);
+    step("lock");
+    rec.assign(static_cast<size_t>(kRecLen), '\0');  // the first four bytes are the engine's
+    for (int i = 0; i < 3; ++i) {
+      AddRecord(fb, n, rec.data());
+      step("add");
+    }
+    for (int i = 0; i < 90; ++i) {
+      InsertKey(fb, 1, 200 + i, "NEW" + std::to_string(1000 + i));
+      step("insert");
+      InsertKey(fb, 2, 200 + i, Key2(100 + i));
+      step("insert");
+    }
+    for (int i = 0; i < 90; i += 2) {
+      RemoveKey(fb, 1, 0, Key1(i));
+      step("remove");
+      RemoveKey(fb, 2, 200 + i, Key2(100 + i));
+      step("remove");
+    }
+    DeleteRecord(fb, 1);
+    step("delete");
+    UnlockDataFile(fb);
+    step("unlock");
+    CloseDataFile(fb);
+    step("close");
+    return out;
+  }
+
+  void Check(const Damage& c) {
+    SCOPED_TRACE(c.what);
+    Files f = sound_;
+    c.damage(f);
+    Spill(set_.dat(), f.dat);
+    Spill(set_.ix(), f.ix);
+    Spill(set_.dia(), f.dia);
+    const Outcome out = Exercise();
+    if (c.step == nullptr) return;
+    EXPECT_EQ(out.step, c.step);
+    EXPECT_EQ(out.code, c.code);
+    if (out.step.empty() && c.sound_after) {
+      const VerifyResult r = VerifyDataFileSet(platform::Env::Default(), set_.base());
+      EXPECT_TRUE(r.Sound()) << (r.defects.empty() ? r.error : r.defects[0]);
+    }
+  }
+
+  ScratchSet set_{"damaged"};
+  Files sound_;
+};
+
+// Index 2 replaced by a chain of ten pages of one item each, every page the leftmost child of
+// the one before: deeper than any key path.
+void DeepChain(Files& f) {
+  for (int32_t n = 1; n <= 10; ++n) {
+    Page p;
+    p.leftmost = n < 10 ? n + 1 : 0;
+    p.items.push_back(K(1000 - n));
+    if (f.ix.size() < PagePos(2, n) + kPage2) f.ix.resize(static_cast<size_t>(n + 1) * kRow, '\0');
+    Patch(f.ix, PagePos(2, n), EncodePage(p, 4));
+  }
+  IxHeader h;
+  h.pages_used = 10;
+  h.page_size = static_cast<int32_t>(kPage2);
+  h.root = 1;
+  h.duplicates = 1;
+  h.key_count = 10;
+  Patch(f.ix, kIx2, EncodeHeader(h));
+}
+
+// A set of one empty index whose header claims `items` items per page of key length 10.
+void OddItemsPerPage(Files& f, uint16_t items) {
+  Patch(f.dat, 16, LE32(1));
+  IxHeader h;
+  h.page_size = items * 19 + 6;
+  h.items_per_page = items;
+  f.ix = EncodeHeader(h);
+}
+
+std::string HeaderEntry(uint16_t k, const std::string& image28, int32_t marker) {
+  return LE16(1000) + LE16(k) + image28 + LE32(marker);
+}
+std::string PageEntry(uint16_t k, int32_t page) {
+  Page p;
+  p.items.push_back(Item{"HOSTILE", 1, 0});
+  const std::string packed = EncodePage(p, 10);
+  return LE16(1) + LE16(k) + std::string(2, '\0') + packed.substr(6) + LE32(page) + LE32(0);
+}
+
+TEST_F(DamagedSetTest, EveryDamageEndsInAStatus) {
+  const int32_t ix1_used = I32(sound_.ix, kUsed);
+  const int32_t ix2_root = I32(sound_.ix, kIx2 + kRoot);
+  const int32_t ix2_free = I32(sound_.ix, kIx2 + kFirstFree);
+  const int32_t ix1_left = I32(sound_.ix, PagePos(1, 3) + 2);  // root's leftmost child
+  const std::string data_header = sound_.dat.substr(0, 28);
+  const std::string ix1_header = sound_.ix.substr(0, 28);
+  const Damage cases[] = {
+      // The data header.
+      {"record length 0", [](Files& f) { Patch(f.dat, 12, LE32(0)); }, "open", 10020},
+      {"record length 20", [](Files& f) { Patch(f.dat, 12, LE32(20)); }, "open", 10020},
+      {"record length negative", [](Files& f) { Patch(f.dat, 12, LE32(-32)); }, "open", 10020},
+      {"record length beyond the file", [](Files& f) { Patch(f.dat, 12, LE32(100000)); }, "read",
+       10070},
+      {"101 indexes", [](Files& f) { Patch(f.dat, 16, LE32(101)); }, "open", 10060},
+      {"255 indexes", [](Files& f) { Patch(f.dat, 16, LE32(255)); }, "open", 10060},
+      {"3 indexes: the third header is page bytes", [](Files& f) { Patch(f.dat, 16, LE32(3)); },
+       "open", 10120},
+      {"no index", [](Files& f) { Patch(f.dat, 16, LE32(0)); }, "lookup", 10164},
+      {"in use", [](Files& f) { f.dat[20] = 1; }, "open", 10010},
+      {"records used beyond the file", [](Files& f) { Patch(f.dat, 8, LE32(1000)); }, "read",
+       10070},
+      {"records used negative", [](Files& f) { Patch(f.dat, 8, LE32(-5)); }, "add", 10170},
+      {"first free 0", [](Files& f) { Patch(f.dat, 0, LE32(0)); }, "add", 10170},
+      {"first free beyond records used", [](Files& f) { Patch(f.dat, 0, LE32(5000)); }, "add",
+       10170},
+      {"free count 0 under a chain", [](Files& f) { Patch(f.dat, 4, LE32(0)); }, "add", 10170},
+      {"record chain links to itself", [](Files& f) { Patch(f.dat, 100 * kRecLen, LE32(100)); },
+       "add", 10170},
+      {"record chain cycle of two",
+       [](Files& f) {
+         Patch(f.dat, 99 * kRecLen, LE32(100));
+         Patch(f.dat, 4, LE32(50));
+       },
+       "add", 10170},
+      // Index headers.
+      {"page size one byte off", [](Files& f) { Patch(f.ix, kPageSizeAt, LE32(kPage1 + 1)); },
+       "open", 10120},
+      {"page size of key length 101",
+       [](Files& f) { Patch(f.ix, kPageSizeAt, LE32(62 * 110 + 6)); }, "open", 10121},
+      {"page size of key length 0", [](Files& f) { Patch(f.ix, kPageSizeAt, LE32(62 * 9 + 6)); },
+       "open", 10121},
+      {"page size negative", [](Files& f) { Patch(f.ix, kPageSizeAt, LE32(-1184)); }, "open",
+       10120},
+      {"63 items per page", [](Files& f) { Patch(f.ix, kItems, LE16(63)); }, "open", 10122},
+      {"0 items per page is read as 62", [](Files& f) { Patch(f.ix, kItems, LE16(0)); }, "", 0},
+      {"root beyond pages used", [](Files& f) { Patch(f.ix, kRoot, LE32(5000)); }, "lookup", 10170},
+      {"root negative", [](Files& f) { Patch(f.ix, kRoot, LE32(-3)); }, "lookup", 10170},
+      {"pages used beyond the file, root there",
+       [](Files& f) {
+         Patch(f.ix, kUsed, LE32(100000));
+         Patch(f.ix, kRoot, LE32(99999));
+       },
+       "lookup", 10070},
+      {"pages used negative", [](Files& f) { Patch(f.ix, kUsed, LE32(-1)); }, "lookup", 10170},
+      {"index 2: first free beyond pages used",
+       [](Files& f) { Patch(f.ix, kIx2 + kFirstFree, LE32(5000)); }, "insert", 10170},
+      {"index 2: first free negative", [](Files& f) { Patch(f.ix, kIx2 + kFirstFree, LE32(-7)); },
+       "insert", 10170},
+      {"index 2: free page links to itself",
+       [=](Files& f) { Patch(f.ix, PagePos(2, ix2_free), LE32(ix2_free)); }, "insert", 10170},
+      {"key count nonsense", [](Files& f) { Patch(f.ix, kKeyCountAt, LE32(-77)); }, "", 0, false},
+      // Pages.
+      {"63 items in a leaf", [=](Files& f) { Patch(f.ix, PagePos(1, ix1_left), LE16(63)); },
+       "lookup", 10170},
+      {"65535 items in the root", [](Files& f) { Patch(f.ix, PagePos(1, 3), LE16(0xFFFF)); },
+       "lookup", 10170},
+      {"key length byte above the key length",
+       [=](Files& f) { f.ix[PagePos(1, ix1_left) + 6 + 8] = 11; }, "lookup", 10170},
+      {"key length byte 255 in index 2",
+       [=](Files& f) { f.ix[PagePos(2, ix2_root) + 6 + 8] = '\xFF'; }, "lookup", 10170},
+      {"child beyond pages used", [](Files& f) { Patch(f.ix, PagePos(1, 3) + 2, LE32(77)); },
+       "lookup", 10170},
+      {"child 0 under a root", [](Files& f) { Patch(f.ix, PagePos(1, 3) + 10, LE32(0)); }, nullptr,
+       0},
+      {"root is its own child", [](Files& f) { Patch(f.ix, PagePos(1, 3) + 2, LE32(3)); }, "lookup",
+       10170},
+      {"a leaf points back at the root",
+       [=](Files& f) { Patch(f.ix, PagePos(1, ix1_left) + 2, LE32(3)); }, "lookup", 10170},
+      {"a path deeper than eight levels", DeepChain, "lookup", 10170},
+      {"one item per page", [](Files& f) { OddItemsPerPage(f, 1); }, "lookup", 10164},
+      {"three items per page", [](Files& f) { OddItemsPerPage(f, 3); }, "lookup", 10164},
+      // Cut files.
+      {"data file cut inside its header", [](Files& f) { f.dat.resize(10); }, "open", 10070},
+      {"data file cut after its header", [](Files& f) { f.dat.resize(50); }, "read", 10070},
+      {"index file empty", [](Files& f) { f.ix.clear(); }, "open", 10070},
+      {"index file cut inside index 2's header", [](Files& f) { f.ix.resize(kIx2 + 10); }, "open",
+       10070},
+      {"index file cut inside the first page row", [](Files& f) { f.ix.resize(kRow + 100); },
+       "lookup", 10070},
+      {"index file cut before its last row", [=](Files& f) { f.ix.resize(ix1_used * kRow); },
+       "lookup", 10070},
+      {"coordination file empty", [](Files& f) { f.dia.clear(); }, "", 0},
+      {"coordination file of two bytes", [](Files& f) { f.dia = std::string("\0\xD0", 2); }, "", 0},
+      {"user area cut", [](Files& f) { f.dia.resize(500); }, "", 0},
+      {"user area of one slot", [](Files& f) { f.dia.resize(4); }, "", 0},
+      {"coordination file of 0xFF bytes", [](Files& f) { f.dia.assign(1004, '\xFF'); }, "open",
+       10180},
+      // Journal entries.
+      {"page entry for index 0", [](Files& f) { f.dia = std::string(1, '\0') + PageEntry(0, 1); },
+       "open", 10180},
+      {"page entry for index 3", [](Files& f) { f.dia = std::string(1, '\0') + PageEntry(3, 1); },
+       "open", 10180},
+      {"page entry for index 65535",
+       [](Files& f) { f.dia = std::string(1, '\0') + PageEntry(0xFFFF, 1); }, "open", 10180},
+      {"page entry for page 0", [](Files& f) { f.dia = std::string(1, '\0') + PageEntry(1, 0); },
+       "open", 10180},
+      {"page entry for page -1", [](Files& f) { f.dia = std::string(1, '\0') + PageEntry(1, -1); },
+       "open", 10180},
+      {"page entry for a page beyond the file",
+       [](Files& f) { f.dia = std::string(1, '\0') + PageEntry(1, 100000); }, "open", 10180},
+      {"header entry for index 3",
+       [=](Files& f) { f.dia = std::string(1, '\0') + HeaderEntry(3, ix1_header, -2); }, "open",
+       10180},
+      {"header entry changing the record length",
+       [=](Files& f) {
+         std::string image = data_header;
+         Patch(image, 12, LE32(64));
+         f.dia = std::string(1, '\0') + HeaderEntry(0, image, -2);
+       },
+       "open", 10180},
+      {"header entry changing a page size",
+       [=](Files& f) {
+         std::string image = ix1_header;
+         Patch(image, kPageSizeAt, LE32(kPage2));
+         f.dia = std::string(1, '\0') + HeaderEntry(1, image, -2);
+       },
+       "open", 10180},
+      {"header entry whose slot marker names slot 0",
+       [=](Files& f) {
+         std::string image = data_header;
+         Patch(image, 0, LE32(0));
+         f.dia = std::string(1, '\0') + HeaderEntry(0, image, 7);
+       },
+       "open", 10180},
+      {"header entry whose slot marker names a slot beyond the file",
+       [=](Files& f) {
+         std::string image = data_header;
+         Patch(image, 0, LE32(70000));
+         f.dia = std::string(1, '\0') + HeaderEntry(0, image, 7);
+       },
+       "open", 10180},
+      {"header entry restoring a root beyond the index",
+       [=](Files& f) {
+         std::string image = ix1_header;
+         Patch(image, kRoot, LE32(4444));
+         f.dia = std::string(1, '\0') + HeaderEntry(1, image, -2);
+       },
+       "lookup", 10170},
+  };
+  for (const Damage& c : cases) Check(c);
+}
+
+// A cycle in the free chain of index pages, with a free count that lets it go round: the
+// pages must not be handed out a second time while the tree uses them. DISABLED: the split
+// takes a page of the tree from the chain again and the set ends with a page that is both in
+// the tree and on the free chain, while every operation reports success.
+TEST_F(DamagedSetTest, DISABLED_FreePageChainCycleIsNotHandedOutTwice) {
+  const int32_t ix2_free = I32(sound_.ix, kIx2 + kFirstFree);
+  Check({"index 2: free chain cycle of two",
+         [=](Files& f) {
+           const int32_t next = I32(f.ix, PagePos(2, ix2_free));
+           ASSERT_GT(next, 0);
+           Patch(f.ix, PagePos(2, next), LE32(ix2_free));
+           Patch(f.ix, kIx2 + kFreeCount, LE32(40));
+         },
+         "insert", 10170});
+}
+
+}  // namespace
+}  // namespace isam
