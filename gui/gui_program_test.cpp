@@ -15,6 +15,7 @@
 #include "company/open_company_dialog.h"
 #include "config/environment.h"
 #include "config/settings.h"
+#include "datafiles/customer_record.h"
 #include "datafiles/side_files.h"
 #include "dialogs/dialogs.h"
 #include "gui/company_edit.h"
@@ -374,9 +375,8 @@ class ProgramTest : public QObject {
   }
 
   // As a user would: no company list yet, the company made in the editor, chosen, a CSV
-  // picked and imported, the completion confirmed; the program ends with 0.
+  // picked in the file dialog and imported, the completion confirmed; the program ends with 0.
   void fullRunThroughTheWindows() {
-    QSKIP("unfinished: the scripted run does not yet reach the main window's import");
     FreshStartup();
     const QString company_dir = MakeCompany("FULL");
     const QString csv = scratch_->path() + QStringLiteral("/customers.csv");
@@ -407,25 +407,48 @@ class ProgramTest : public QObject {
     } watcher;
     bool imported = false;
     watcher.act = [&] {
-      QWidget* window = nullptr;
+      TForm1* window = nullptr;
       for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QStringLiteral("Form1")) window = w;
+        if (w->objectName() == QStringLiteral("Form1")) window = qobject_cast<TForm1*>(w);
       }
       CHECK(window != nullptr);
+      if (window == nullptr) return;
       CHECK_EQ(window->windowTitle(), company_dir);
+      // The file dialog as a user answers it: the path typed into its file name field, Enter.
+      // (The field has the focus, so QFileDialog::selectFile would leave it empty.)
       script.Expect("OpenDialog1", [&](QDialog* d) {
-        static_cast<QFileDialog*>(d)->selectFile(csv);
-        d->accept();
-        if (d->isVisible()) d->done(QDialog::Accepted);
+        auto* file_name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        CHECK(file_name != nullptr);
+        if (file_name == nullptr) return;
+        CHECK_EQ(QApplication::focusWidget(), file_name);
+        file_name->clear();
+        TypeText(file_name, csv);
+        QTest::keyClick(file_name, Qt::Key_Return);
       });
-      static_cast<TForm1*>(window)->EllipsisAction()->trigger();
+      window->EllipsisAction()->trigger();
+      auto* import = Child<QPushButton>(window, "cxButton1");
+      CHECK_EQ(Child<QLineEdit>(window, "Inp_2")->text(), csv);
+      CHECK(import->isEnabled());
+      // The dialog had the activation. The offscreen platform has no window manager to give
+      // it back, so the test does; then the focus lands on Import.
+      CHECK_EQ(window->focusWidget(), import);
+      window->activateWindow();
+      CHECK(QTest::qWaitForWindowActive(window));
+      CHECK_EQ(QApplication::focusWidget(), import);
       script.Expect("Form_DisplayMessage", [&](QDialog* d) {
         CHECK_EQ(d->windowTitle(), QStringLiteral("Information"));
         CHECK_EQ(Child<QLabel>(d, "Label1")->text(), U("การทำงานเสร็จเรียบร้อยแล้ว"));
         imported = true;
         Click(Child<QWidget>(d, "Panel1"), "cxButton1");
       });
-      Click(window, "cxButton1");
+      // Import is focused and the default button: Enter starts it.
+      QTest::keyClick(import, Qt::Key_Return);
+      // The end of the import closes the window; should a step have gone wrong, close it here
+      // so that the run ends and the failures are reported.
+      if (window->isVisible()) {
+        Failures() << QStringLiteral("the main window stayed open after the import");
+        window->close();
+      }
     };
     qApp->installEventFilter(&watcher);
     const int code = RunProgram();
@@ -434,17 +457,36 @@ class ProgramTest : public QObject {
     CHECK_EQ(code, 0);
     CHECK(imported);
     CHECK(script.Done());
+    // The new company is on the list for the next start.
+    QFile list(startup_ + QStringLiteral("/USERDRV.INI"));
+    CHECK(list.open(QIODevice::ReadOnly));
+    CHECK(list.readAll().startsWith(QByteArray::fromStdString(Cp("บริษัท ทดสอบ") + ";")));
 
-    // ARFILE01 holds the three customers with both keys.
+    // ARFILE01 holds the three customers, in code order under key 1, with both keys.
     QDir::setCurrent(company_dir);
-    CHECK_EQ(isam::StartEngine(2, 500), 0);
+    CHECK(isam::StartEngine(2, 500) > 0);  // the buffers granted
+    CHECK(isam::StatusOk());
     isam::FileBlock* fb = nullptr;
     isam::OpenDataFile(fb, "ARFILE01", false);
     CHECK(isam::StatusOk());
-    CHECK_EQ(isam::RecordsUsed(fb), 3);
-    CHECK_EQ(isam::IndexKeyCount(fb, 1), 3);
-    CHECK_EQ(isam::IndexKeyCount(fb, 2), 3);
-    isam::CloseDataFile(fb);
+    if (fb != nullptr) {
+      CHECK_EQ(isam::RecordsUsed(fb), 3);
+      CHECK_EQ(isam::IndexKeyCount(fb, 1), 3);
+      CHECK_EQ(isam::IndexKeyCount(fb, 2), 3);
+      int32_t n = 0;
+      std::string key;
+      isam::FirstKey(fb, 1, n, key);
+      for (int i = 1; i <= 3; ++i) {
+        CHECK(isam::StatusOk());
+        datafiles::CustomerRecord record;
+        isam::ReadRecord(fb, n, record.data());
+        CHECK_EQ(record.Code(), "C" + std::to_string(100 + i));
+        CHECK_EQ(record.Name(), Cp("บริษัท ทดสอบ ") + std::to_string(i));
+        isam::NextKey(fb, 1, n, key);
+      }
+      CHECK_EQ(isam::StatusCode(), 10250);
+      isam::CloseDataFile(fb);
+    }
     isam::StopEngine();
     QDir::setCurrent(startup_);
   }
