@@ -1,6 +1,7 @@
 // The company windows and the main window over their real models, and a whole run of the
 // program as a user would make it, on the offscreen platform.
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -210,11 +211,42 @@ class ProgramTest : public QObject {
       QMenu* menu = form->PreparePopupMenu();
       auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
       CHECK(item("ReportTemplate1")->isChecked());
-      CHECK_EQ(item("N2")->text(), U("ลบ..."));
-      int separators = 0;
-      for (QAction* action : menu->actions()) separators += action->isSeparator();
-      CHECK_EQ(separators, 4);
+      // Captions and shortcuts in menu order, separators where they stand.
+      const struct {
+        const char* name;
+        const char* caption;
+        const char* keys;
+      } items[] = {
+          {"N9", "เลือก", "Enter"},
+          {nullptr, nullptr, nullptr},
+          {"N5", "แก้ไข...", "F5"},
+          {nullptr, nullptr, nullptr},
+          {"N3", "แทรก", "Ins"},
+          {"N2", "ลบ...", "Del"},
+          {nullptr, nullptr, nullptr},
+          {"N1", "เลื่อนขึ้น", "F7"},
+          {"N7", "เลื่อนลง", "F8"},
+          {nullptr, nullptr, nullptr},
+          {"ReportTemplate1", "Custom Report Template...", "F9"},
+          {"F101", "F10", "F10"},
+          {"ESC1", "ESC", "Esc"},
+      };
+      const QList<QAction*> actions = menu->actions();
+      CHECK_EQ(actions.size(), qsizetype(std::size(items)));
+      for (qsizetype i = 0; i < std::min(actions.size(), qsizetype(std::size(items))); ++i) {
+        if (items[i].name == nullptr) {
+          CHECK(actions[i]->isSeparator());
+          continue;
+        }
+        CHECK_EQ(actions[i]->objectName(), QLatin1String(items[i].name));
+        CHECK_EQ(actions[i]->text(), U(items[i].caption));
+        CHECK_EQ(actions[i]->shortcut().toString(), QLatin1String(items[i].keys));
+      }
+      CHECK_EQ(menu->defaultAction(), item("N9"));
+      CHECK_EQ(menu->font().family(), d->font().family());
       CHECK(!item("F101")->isVisible() && !item("ESC1")->isVisible());
+      menu->adjustSize();
+      Screenshot(menu, "open_company_menu");
       // The empty slot 2: Select off, "ลบ" without a question.
       QTest::keyClick(grid, Qt::Key_Up);
       CHECK(!select->isEnabled());
@@ -239,6 +271,29 @@ class ProgramTest : public QObject {
       QTest::keyClick(grid, Qt::Key_Insert);
       CHECK_EQ(grid->item(0, 0)->text(), QString());
       CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("B"));
+      // A right click on A opens the menu on A's row; its "เลื่อนขึ้น" moves A above B.
+      const QPoint on_a = grid->visualItemRect(grid->item(2, 0)).center();
+      OnShown popup("PopupMenu1", [](QWidget* shown) {
+        auto* menu = static_cast<QMenu*>(shown);
+        QAction* up = menu->findChild<QAction*>(QStringLiteral("N1"));
+        CHECK(up != nullptr && up->isEnabled());
+        if (up != nullptr) {
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(up).center());
+        }
+        if (menu->isVisible()) {
+          Failures() << QStringLiteral("the popup menu stayed open");
+          menu->close();
+        }
+      });
+      QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, on_a);
+      CHECK_EQ(grid->currentRow(), 2);
+      QContextMenuEvent right_click(QContextMenuEvent::Mouse, on_a,
+                                    grid->viewport()->mapToGlobal(on_a));
+      QApplication::sendEvent(grid->viewport(), &right_click);
+      CHECK(popup.Done());
+      CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("A"));
+      CHECK_EQ(grid->item(2, 0)->text(), QStringLiteral("B"));
+      CHECK_EQ(grid->currentRow(), 1);
       QTest::keyClick(grid, Qt::Key_Escape);
     });
     company::OpenCompanyDialogModel model(new QtOpenCompanyView);
@@ -250,8 +305,8 @@ class ProgramTest : public QObject {
     CHECK(list.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = list.readAll().split('\n');
     CHECK_EQ(lines.value(0), QByteArray("\r"));
-    CHECK(lines.value(1).startsWith("B;"));
-    CHECK(lines.value(2).startsWith("A;"));
+    CHECK(lines.value(1).startsWith("A;"));
+    CHECK(lines.value(2).startsWith("B;"));
   }
 
   // The remembered company drawn bold; a double click chooses.

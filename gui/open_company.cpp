@@ -153,7 +153,9 @@ TForm_OpenCompany::TForm_OpenCompany(OpenCompanyDialogModel& model, QWidget* par
 
   popup_ = new QMenu(this);
   popup_->setObjectName(QStringLiteral("PopupMenu1"));
-  n9_ = AddMenuItem(popup_, "N9", Utf8(company::text::kMenuSelect), QKeySequence(Qt::Key_Return));
+  // A popup is a window of its own and does not take the form's font by itself.
+  popup_->setFont(FormFont());
+  n9_ = AddMenuItem(popup_, "N9", Utf8(company::text::kMenuSelect), QKeySequence(Qt::Key_Enter));
   popup_->setDefaultAction(n9_);
   popup_->addSeparator();
   n5_ = AddMenuItem(popup_, "N5", Utf8(company::text::kMenuEdit), QKeySequence(Qt::Key_F5));
