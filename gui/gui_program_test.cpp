@@ -342,6 +342,100 @@ class ProgramTest : public QObject {
     CHECK_EQ(ToDisplay(config::Settings().open_company_dir), a);  // remembered for next time
   }
 
+  // The grid's function keys: F8 moves the company down, F5 edits it, F9 opens its report
+  // template, F10 chooses it.
+  void openCompanyFunctionKeys() {
+    FreshStartup();
+    const QString a = MakeCompany("A"), b = MakeCompany("B");
+    WriteFile(startup_ + QStringLiteral("/USERDRV.INI"),
+              "A;" + a.toStdString() + "\r\nB;" + b.toStdString() + "\r\n");
+    ModalScript script;
+    script.Expect("Form_OpenCompany", [&](QDialog* d) {
+      auto* grid = Child<QTableWidget>(d, "Grid1");
+      CHECK_EQ(grid->currentRow(), 0);
+      QTest::keyClick(grid, Qt::Key_F8);
+      CHECK_EQ(grid->item(0, 0)->text(), QStringLiteral("B"));
+      CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("A"));
+      CHECK_EQ(grid->currentRow(), 1);
+      script.Next("Form_OpenCompany_Edit", [&](QDialog* e) {
+        CHECK_EQ(Child<QLineEdit>(e, "Edit1")->text(), QStringLiteral("A"));
+        CHECK_EQ(Child<FolderPicker>(e, "Edit2")->text(), a);
+        QTest::keyClick(e, Qt::Key_Escape);
+      });
+      QTest::keyClick(grid, Qt::Key_F5);
+      script.Next("Form_OpenCompany_ReportTemplate", [](QDialog* r) {
+        CHECK(Child<QRadioButton>(r, "cxRadioButton1")->isChecked());
+        QTest::keyClick(r, Qt::Key_Escape);
+      });
+      QTest::keyClick(grid, Qt::Key_F9);
+      QTest::keyClick(grid, Qt::Key_F10);
+    });
+    company::OpenCompanyDialogModel model(new QtOpenCompanyView);
+    model.SetAlwaysShow(true);
+    CHECK(model.ChooseCompany());
+    CHECK(script.Done());
+    CHECK_EQ(ToDisplay(config::Settings().selected_data_dir), a);
+  }
+
+  // Tab visits each window's controls in the designed order (disabled ones skipped) and
+  // comes round again; Tab in the grid leaves it.
+  void tabOrders() {
+    FreshStartup();
+    const QString a = MakeCompany("A");
+    WriteFile(startup_ + QStringLiteral("/USERDRV.INI"), "A;" + a.toStdString() + "\r\n");
+    // The design names Tab goes through from `first`; a folder picker's inner field counts as
+    // the picker.
+    auto tab_cycle = [](QWidget* first, int steps) {
+      QStringList names;
+      // The window's own focus child: the offscreen platform does not always give the
+      // activation to a window opened from another one.
+      first->setFocus();
+      for (int i = 0; i < steps; ++i) {
+        QWidget* focused = first->window()->focusWidget();
+        if (focused == nullptr) break;
+        QWidget* named = qobject_cast<FolderPicker*>(focused->parentWidget()) != nullptr
+                             ? focused->parentWidget()
+                             : focused;
+        names << named->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+      }
+      return names.join(QLatin1Char(' '));
+    };
+    ModalScript script;
+    script.Expect("Form_OpenCompany", [&](QDialog* d) {
+      CHECK_EQ(tab_cycle(Child<QWidget>(d, "Grid1"), 6),
+               QStringLiteral("Grid1 cxCheckBox1 Btn_Select Btn_Edit Btn_Exit Grid1"));
+      script.Next("Form_OpenCompany_Edit", [&](QDialog* e) {
+        CHECK_EQ(tab_cycle(Child<QWidget>(e, "Edit1"), 5),
+                 QStringLiteral("Edit1 Edit2 cxButton1 Btn_Cancel Edit1"));
+        QTest::keyClick(e, Qt::Key_Escape);
+      });
+      Click(d, "Btn_Edit");
+      QTest::keyClick(Child<QWidget>(d, "Grid1"), Qt::Key_Escape);
+    });
+    company::OpenCompanyDialogModel model(new QtOpenCompanyView);
+    model.SetAlwaysShow(true);
+    CHECK(!model.ChooseCompany());
+    CHECK(script.Done());
+
+    const QString good = scratch_->path() + QStringLiteral("/good.csv");
+    WriteFile(good, ImportCsv(1));
+    TForm1 window;
+    app::FixedCompanyChooser chooser(a.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    CHECK_EQ(tab_cycle(Child<QWidget>(&window, "Inp_2"), 3),
+             QStringLiteral("Inp_2 cxButton2 Inp_2"));
+    CHECK(controller.LoadChosenFile(good.toStdString()));
+    CHECK_EQ(tab_cycle(Child<QWidget>(&window, "Inp_2"), 4),
+             QStringLiteral("Inp_2 cxButton1 cxButton2 Inp_2"));
+    window.close();
+    QDir::setCurrent(startup_);
+  }
+
   // The main window over the real controller: the state table of "Import" and the path.
   void mainWindowStateTable() {
     FreshStartup();
@@ -448,24 +542,10 @@ class ProgramTest : public QObject {
       CHECK_EQ(Child<QTableWidget>(d, "Grid1")->item(0, 0)->text(), U("บริษัท ทดสอบ"));
       Click(d, "Btn_Select");
     });
-    // The main window is not modal: act once it has been shown and the event loop runs.
-    struct ShowWatcher : QObject {
-      std::function<void()> act;
-      bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("Form1") && act) {
-          auto run = std::move(act);
-          act = nullptr;
-          QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
-        }
-        return false;
-      }
-    } watcher;
     bool imported = false;
-    watcher.act = [&] {
-      TForm1* window = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QStringLiteral("Form1")) window = qobject_cast<TForm1*>(w);
-      }
+    // The main window is not modal: act once it has been shown and the event loop runs.
+    OnShown main_window("Form1", [&](QWidget* shown) {
+      auto* window = qobject_cast<TForm1*>(shown);
       CHECK(window != nullptr);
       if (window == nullptr) return;
       CHECK_EQ(window->windowTitle(), company_dir);
@@ -504,10 +584,9 @@ class ProgramTest : public QObject {
         Failures() << QStringLiteral("the main window stayed open after the import");
         window->close();
       }
-    };
-    qApp->installEventFilter(&watcher);
+    });
     const int code = RunProgram();
-    qApp->removeEventFilter(&watcher);
+    CHECK(main_window.Done());
     dialogs::SetPresenter(&presenter_);
     CHECK_EQ(code, 0);
     CHECK(imported);

@@ -118,6 +118,9 @@ TForm_OpenCompany::TForm_OpenCompany(OpenCompanyDialogModel& model, QWidget* par
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setWordWrap(false);
+  // Tab leaves the grid for the next control, as in every other window; the rows are walked
+  // with the arrow keys.
+  grid_->setTabKeyNavigation(false);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
