@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include "app/company_chooser.h"
 #include "app/main_window.h"
@@ -113,6 +115,37 @@ class ProgramTest : public QObject {
     CHECK_EQ(dir->text(), ToDisplay(start + "\\ABC" + Cp("ก") + "X"));
     form.reject();  // Esc / close box
     CHECK_EQ(model.result(), company::ModalResult::kCancel);
+  }
+
+  // The directory picked in the folder tree: the drop-down opens 313 wide on the field's
+  // folder; a click on another folder puts its path into the field and the editor's entry.
+  void folderPickerChoosesFromTheTree() {
+    FreshStartup();
+    const QString a = MakeCompany("A"), b = MakeCompany("B");
+    company::CompanyEditorModel model;
+    model.SetName("A");
+    model.SetDirectory(a.toStdString());
+    model.FormShow();
+    TForm_OpenCompany_Edit form(model);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* picker = Child<FolderPicker>(&form, "Edit2");
+    QTest::mouseClick(Child<QWidget>(picker, "DropDown"), Qt::LeftButton);
+    auto* tree = picker->findChild<QTreeView*>(QStringLiteral("FolderTree"));
+    CHECK(tree != nullptr);
+    if (tree == nullptr) return;
+    CHECK(tree->isVisible());
+    CHECK_EQ(tree->width(), FolderPicker::kDropDownWidth);
+    auto* files = static_cast<QFileSystemModel*>(tree->model());
+    CHECK_EQ(files->filePath(tree->currentIndex()), a);
+    const QModelIndex other = files->index(b);
+    tree->scrollTo(other);
+    CHECK(QTest::qWaitFor([&] { return tree->visualRect(other).isValid(); }));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(other).center());
+    CHECK(!tree->isVisible());
+    CHECK_EQ(picker->text(), QDir::toNativeSeparators(b));
+    CHECK_EQ(ToDisplay(model.directory()), QDir::toNativeSeparators(b));
+    form.reject();
   }
 
   void reportTemplateRefusesDefaultName() {
@@ -433,6 +466,26 @@ class ProgramTest : public QObject {
     CHECK_EQ(tab_cycle(Child<QWidget>(&window, "Inp_2"), 4),
              QStringLiteral("Inp_2 cxButton1 cxButton2 Inp_2"));
     window.close();
+    QDir::setCurrent(startup_);
+  }
+
+  // Exit closes the window through the close sequence; the program's loop hears of it once.
+  void mainWindowExitClosesOnce() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("EXIT");
+    TForm1 window;
+    app::FixedCompanyChooser chooser(company_dir.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int closed = 0;
+    connect(&window, &TForm1::Closed, this, [&closed] { ++closed; });
+    Click(&window, "cxButton2");
+    CHECK(!window.isVisible());
+    CHECK_EQ(controller.State(), app::MainState::kEnded);
+    CHECK_EQ(closed, 1);
     QDir::setCurrent(startup_);
   }
 
