@@ -393,6 +393,7 @@ class ProgramTest : public QObject {
       script.Next("Form_OpenCompany_Edit", [&](QDialog* e) {
         CHECK_EQ(Child<QLineEdit>(e, "Edit1")->text(), QStringLiteral("A"));
         CHECK_EQ(Child<FolderPicker>(e, "Edit2")->text(), a);
+        CHECK_EQ(QApplication::focusWidget(), Child<QLineEdit>(e, "Edit1"));  // ready to type
         QTest::keyClick(e, Qt::Key_Escape);
       });
       QTest::keyClick(grid, Qt::Key_F5);
@@ -420,11 +421,9 @@ class ProgramTest : public QObject {
     // the picker.
     auto tab_cycle = [](QWidget* first, int steps) {
       QStringList names;
-      // The window's own focus child: the offscreen platform does not always give the
-      // activation to a window opened from another one.
       first->setFocus();
       for (int i = 0; i < steps; ++i) {
-        QWidget* focused = first->window()->focusWidget();
+        QWidget* focused = QApplication::focusWidget();
         if (focused == nullptr) break;
         QWidget* named = qobject_cast<FolderPicker*>(focused->parentWidget()) != nullptr
                              ? focused->parentWidget()

@@ -122,8 +122,11 @@ class ModalScript {
             guard->reject();
             return;
           }
-          // Let the window become active, as it does for a user, before acting.
-          if (!QTest::qWaitForWindowActive(guard.data())) {
+          // Let the window take the keyboard, as it does for a user, before acting. (A
+          // dialog counts as active while its parent has the keyboard; that is not enough.)
+          if (!QTest::qWaitFor([&guard] {
+                return guard.isNull() || QGuiApplication::focusWindow() == guard->windowHandle();
+              })) {
             Failures() << QStringLiteral("never active: ") + guard->objectName();
           }
           if (guard.isNull()) return;
