@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "company/company_texts.h"
 #include "gui/folder_picker.h"
@@ -47,6 +48,9 @@ QMenu* AddHiddenMenu(QDialog* form, QAction** confirm, QAction** close) {
 
 constexpr int kFieldLeft = 180;
 constexpr int kFieldHeight = 25;
+constexpr int kLabelLeft = 16;
+constexpr int kNameTop = 18;
+constexpr int kDirectoryTop = 56;
 
 }  // namespace
 
@@ -61,17 +65,24 @@ TForm_OpenCompany_Edit::TForm_OpenCompany_Edit(company::CompanyEditorModel& mode
 
   auto* label2 = new QLabel(Utf8(company::text::kEditorNameLabel), this);
   label2->setObjectName(QStringLiteral("Label2"));
-  label2->move(16, 22);
+  label2->adjustSize();
+  auto* label1 = new QLabel(Utf8(company::text::kEditorDirectoryLabel), this);
+  label1->setObjectName(QStringLiteral("Label1"));
+  label1->adjustSize();
+  // The fields start after the wider label, so that a wider Thai face never runs under them.
+  const int field_left =
+      std::max(kFieldLeft, kLabelLeft + std::max(label1->width(), label2->width()) + 6);
+  const int field_width = kWidth - field_left - 16;
+  // Each label vertically centred on its field.
+  label2->move(kLabelLeft, kNameTop + (kFieldHeight - label2->height()) / 2);
+  label1->move(kLabelLeft, kDirectoryTop + (kFieldHeight - label1->height()) / 2);
   edit1_ = new QLineEdit(this);
   edit1_->setObjectName(QStringLiteral("Edit1"));
   edit1_->setMaxLength(static_cast<int>(company::CompanyEditorModel::kNameMaxLength));
-  edit1_->setGeometry(kFieldLeft, 18, kWidth - kFieldLeft - 16, kFieldHeight);
-  auto* label1 = new QLabel(Utf8(company::text::kEditorDirectoryLabel), this);
-  label1->setObjectName(QStringLiteral("Label1"));
-  label1->move(16, 60);
+  edit1_->setGeometry(field_left, kNameTop, field_width, kFieldHeight);
   edit2_ = new FolderPicker(this);
   edit2_->setObjectName(QStringLiteral("Edit2"));
-  edit2_->setGeometry(kFieldLeft, 56, kWidth - kFieldLeft - 16, kFieldHeight);
+  edit2_->setGeometry(field_left, kDirectoryTop, field_width, kFieldHeight);
   ok_ = AddButton(this, "cxButton1", company::text::kButtonOk, QRect(158, 106, 85, 28));
   ok_->setDefault(true);
   cancel_ = AddButton(this, "Btn_Cancel", company::text::kButtonCancel, QRect(251, 106, 85, 28));

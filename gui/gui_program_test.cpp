@@ -1,13 +1,16 @@
 // The company windows and the main window over their real models, and a whole run of the
 // program as a user would make it, on the offscreen platform.
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include "app/company_chooser.h"
 #include "app/main_window.h"
@@ -15,6 +18,7 @@
 #include "company/open_company_dialog.h"
 #include "config/environment.h"
 #include "config/settings.h"
+#include "datafiles/customer_record.h"
 #include "datafiles/side_files.h"
 #include "dialogs/dialogs.h"
 #include "gui/company_edit.h"
@@ -113,6 +117,37 @@ class ProgramTest : public QObject {
     CHECK_EQ(model.result(), company::ModalResult::kCancel);
   }
 
+  // The directory picked in the folder tree: the drop-down opens 313 wide on the field's
+  // folder; a click on another folder puts its path into the field and the editor's entry.
+  void folderPickerChoosesFromTheTree() {
+    FreshStartup();
+    const QString a = MakeCompany("A"), b = MakeCompany("B");
+    company::CompanyEditorModel model;
+    model.SetName("A");
+    model.SetDirectory(a.toStdString());
+    model.FormShow();
+    TForm_OpenCompany_Edit form(model);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* picker = Child<FolderPicker>(&form, "Edit2");
+    QTest::mouseClick(Child<QWidget>(picker, "DropDown"), Qt::LeftButton);
+    auto* tree = picker->findChild<QTreeView*>(QStringLiteral("FolderTree"));
+    CHECK(tree != nullptr);
+    if (tree == nullptr) return;
+    CHECK(tree->isVisible());
+    CHECK_EQ(tree->width(), FolderPicker::kDropDownWidth);
+    auto* files = static_cast<QFileSystemModel*>(tree->model());
+    CHECK_EQ(files->filePath(tree->currentIndex()), a);
+    const QModelIndex other = files->index(b);
+    tree->scrollTo(other);
+    CHECK(QTest::qWaitFor([&] { return tree->visualRect(other).isValid(); }));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(other).center());
+    CHECK(!tree->isVisible());
+    CHECK_EQ(picker->text(), QDir::toNativeSeparators(b));
+    CHECK_EQ(ToDisplay(model.directory()), QDir::toNativeSeparators(b));
+    form.reject();
+  }
+
   void reportTemplateRefusesDefaultName() {
     FreshStartup();
     const QString custom = startup_ + QStringLiteral("/RPT/_default");
@@ -209,11 +244,42 @@ class ProgramTest : public QObject {
       QMenu* menu = form->PreparePopupMenu();
       auto item = [&](const char* name) { return menu->findChild<QAction*>(name); };
       CHECK(item("ReportTemplate1")->isChecked());
-      CHECK_EQ(item("N2")->text(), U("ลบ..."));
-      int separators = 0;
-      for (QAction* action : menu->actions()) separators += action->isSeparator();
-      CHECK_EQ(separators, 4);
+      // Captions and shortcuts in menu order, separators where they stand.
+      const struct {
+        const char* name;
+        const char* caption;
+        const char* keys;
+      } items[] = {
+          {"N9", "เลือก", "Enter"},
+          {nullptr, nullptr, nullptr},
+          {"N5", "แก้ไข...", "F5"},
+          {nullptr, nullptr, nullptr},
+          {"N3", "แทรก", "Ins"},
+          {"N2", "ลบ...", "Del"},
+          {nullptr, nullptr, nullptr},
+          {"N1", "เลื่อนขึ้น", "F7"},
+          {"N7", "เลื่อนลง", "F8"},
+          {nullptr, nullptr, nullptr},
+          {"ReportTemplate1", "Custom Report Template...", "F9"},
+          {"F101", "F10", "F10"},
+          {"ESC1", "ESC", "Esc"},
+      };
+      const QList<QAction*> actions = menu->actions();
+      CHECK_EQ(actions.size(), qsizetype(std::size(items)));
+      for (qsizetype i = 0; i < std::min(actions.size(), qsizetype(std::size(items))); ++i) {
+        if (items[i].name == nullptr) {
+          CHECK(actions[i]->isSeparator());
+          continue;
+        }
+        CHECK_EQ(actions[i]->objectName(), QLatin1String(items[i].name));
+        CHECK_EQ(actions[i]->text(), U(items[i].caption));
+        CHECK_EQ(actions[i]->shortcut().toString(), QLatin1String(items[i].keys));
+      }
+      CHECK_EQ(menu->defaultAction(), item("N9"));
+      CHECK_EQ(menu->font().family(), d->font().family());
       CHECK(!item("F101")->isVisible() && !item("ESC1")->isVisible());
+      menu->adjustSize();
+      Screenshot(menu, "open_company_menu");
       // The empty slot 2: Select off, "ลบ" without a question.
       QTest::keyClick(grid, Qt::Key_Up);
       CHECK(!select->isEnabled());
@@ -238,6 +304,29 @@ class ProgramTest : public QObject {
       QTest::keyClick(grid, Qt::Key_Insert);
       CHECK_EQ(grid->item(0, 0)->text(), QString());
       CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("B"));
+      // A right click on A opens the menu on A's row; its "เลื่อนขึ้น" moves A above B.
+      const QPoint on_a = grid->visualItemRect(grid->item(2, 0)).center();
+      OnShown popup("PopupMenu1", [](QWidget* shown) {
+        auto* menu = static_cast<QMenu*>(shown);
+        QAction* up = menu->findChild<QAction*>(QStringLiteral("N1"));
+        CHECK(up != nullptr && up->isEnabled());
+        if (up != nullptr) {
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(up).center());
+        }
+        if (menu->isVisible()) {
+          Failures() << QStringLiteral("the popup menu stayed open");
+          menu->close();
+        }
+      });
+      QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, on_a);
+      CHECK_EQ(grid->currentRow(), 2);
+      QContextMenuEvent right_click(QContextMenuEvent::Mouse, on_a,
+                                    grid->viewport()->mapToGlobal(on_a));
+      QApplication::sendEvent(grid->viewport(), &right_click);
+      CHECK(popup.Done());
+      CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("A"));
+      CHECK_EQ(grid->item(2, 0)->text(), QStringLiteral("B"));
+      CHECK_EQ(grid->currentRow(), 1);
       QTest::keyClick(grid, Qt::Key_Escape);
     });
     company::OpenCompanyDialogModel model(new QtOpenCompanyView);
@@ -249,8 +338,8 @@ class ProgramTest : public QObject {
     CHECK(list.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = list.readAll().split('\n');
     CHECK_EQ(lines.value(0), QByteArray("\r"));
-    CHECK(lines.value(1).startsWith("B;"));
-    CHECK(lines.value(2).startsWith("A;"));
+    CHECK(lines.value(1).startsWith("A;"));
+    CHECK(lines.value(2).startsWith("B;"));
   }
 
   // The remembered company drawn bold; a double click chooses.
@@ -284,6 +373,119 @@ class ProgramTest : public QObject {
     CHECK(script.Done());
     CHECK_EQ(ToDisplay(config::Settings().selected_data_dir), a);
     CHECK_EQ(ToDisplay(config::Settings().open_company_dir), a);  // remembered for next time
+  }
+
+  // The grid's function keys: F8 moves the company down, F5 edits it, F9 opens its report
+  // template, F10 chooses it.
+  void openCompanyFunctionKeys() {
+    FreshStartup();
+    const QString a = MakeCompany("A"), b = MakeCompany("B");
+    WriteFile(startup_ + QStringLiteral("/USERDRV.INI"),
+              "A;" + a.toStdString() + "\r\nB;" + b.toStdString() + "\r\n");
+    ModalScript script;
+    script.Expect("Form_OpenCompany", [&](QDialog* d) {
+      auto* grid = Child<QTableWidget>(d, "Grid1");
+      CHECK_EQ(grid->currentRow(), 0);
+      QTest::keyClick(grid, Qt::Key_F8);
+      CHECK_EQ(grid->item(0, 0)->text(), QStringLiteral("B"));
+      CHECK_EQ(grid->item(1, 0)->text(), QStringLiteral("A"));
+      CHECK_EQ(grid->currentRow(), 1);
+      script.Next("Form_OpenCompany_Edit", [&](QDialog* e) {
+        CHECK_EQ(Child<QLineEdit>(e, "Edit1")->text(), QStringLiteral("A"));
+        CHECK_EQ(Child<FolderPicker>(e, "Edit2")->text(), a);
+        CHECK_EQ(QApplication::focusWidget(), Child<QLineEdit>(e, "Edit1"));  // ready to type
+        QTest::keyClick(e, Qt::Key_Escape);
+      });
+      QTest::keyClick(grid, Qt::Key_F5);
+      script.Next("Form_OpenCompany_ReportTemplate", [](QDialog* r) {
+        CHECK(Child<QRadioButton>(r, "cxRadioButton1")->isChecked());
+        QTest::keyClick(r, Qt::Key_Escape);
+      });
+      QTest::keyClick(grid, Qt::Key_F9);
+      QTest::keyClick(grid, Qt::Key_F10);
+    });
+    company::OpenCompanyDialogModel model(new QtOpenCompanyView);
+    model.SetAlwaysShow(true);
+    CHECK(model.ChooseCompany());
+    CHECK(script.Done());
+    CHECK_EQ(ToDisplay(config::Settings().selected_data_dir), a);
+  }
+
+  // Tab visits each window's controls in the designed order (disabled ones skipped) and
+  // comes round again; Tab in the grid leaves it.
+  void tabOrders() {
+    FreshStartup();
+    const QString a = MakeCompany("A");
+    WriteFile(startup_ + QStringLiteral("/USERDRV.INI"), "A;" + a.toStdString() + "\r\n");
+    // The design names Tab goes through from `first`; a folder picker's inner field counts as
+    // the picker.
+    auto tab_cycle = [](QWidget* first, int steps) {
+      QStringList names;
+      first->setFocus();
+      for (int i = 0; i < steps; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == nullptr) break;
+        QWidget* named = qobject_cast<FolderPicker*>(focused->parentWidget()) != nullptr
+                             ? focused->parentWidget()
+                             : focused;
+        names << named->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+      }
+      return names.join(QLatin1Char(' '));
+    };
+    ModalScript script;
+    script.Expect("Form_OpenCompany", [&](QDialog* d) {
+      CHECK_EQ(tab_cycle(Child<QWidget>(d, "Grid1"), 6),
+               QStringLiteral("Grid1 cxCheckBox1 Btn_Select Btn_Edit Btn_Exit Grid1"));
+      script.Next("Form_OpenCompany_Edit", [&](QDialog* e) {
+        CHECK_EQ(tab_cycle(Child<QWidget>(e, "Edit1"), 5),
+                 QStringLiteral("Edit1 Edit2 cxButton1 Btn_Cancel Edit1"));
+        QTest::keyClick(e, Qt::Key_Escape);
+      });
+      Click(d, "Btn_Edit");
+      QTest::keyClick(Child<QWidget>(d, "Grid1"), Qt::Key_Escape);
+    });
+    company::OpenCompanyDialogModel model(new QtOpenCompanyView);
+    model.SetAlwaysShow(true);
+    CHECK(!model.ChooseCompany());
+    CHECK(script.Done());
+
+    const QString good = scratch_->path() + QStringLiteral("/good.csv");
+    WriteFile(good, ImportCsv(1));
+    TForm1 window;
+    app::FixedCompanyChooser chooser(a.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    CHECK_EQ(tab_cycle(Child<QWidget>(&window, "Inp_2"), 3),
+             QStringLiteral("Inp_2 cxButton2 Inp_2"));
+    CHECK(controller.LoadChosenFile(good.toStdString()));
+    CHECK_EQ(tab_cycle(Child<QWidget>(&window, "Inp_2"), 4),
+             QStringLiteral("Inp_2 cxButton1 cxButton2 Inp_2"));
+    window.close();
+    QDir::setCurrent(startup_);
+  }
+
+  // Exit closes the window through the close sequence; the program's loop hears of it once.
+  void mainWindowExitClosesOnce() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("EXIT");
+    TForm1 window;
+    app::FixedCompanyChooser chooser(company_dir.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int closed = 0;
+    connect(&window, &TForm1::Closed, this, [&closed] { ++closed; });
+    Click(&window, "cxButton2");
+    CHECK(!window.isVisible());
+    CHECK_EQ(controller.State(), app::MainState::kEnded);
+    CHECK_EQ(closed, 1);
+    QDir::setCurrent(startup_);
   }
 
   // The main window over the real controller: the state table of "Import" and the path.
@@ -374,9 +576,8 @@ class ProgramTest : public QObject {
   }
 
   // As a user would: no company list yet, the company made in the editor, chosen, a CSV
-  // picked and imported, the completion confirmed; the program ends with 0.
+  // picked in the file dialog and imported, the completion confirmed; the program ends with 0.
   void fullRunThroughTheWindows() {
-    QSKIP("unfinished: the scripted run does not yet reach the main window's import");
     FreshStartup();
     const QString company_dir = MakeCompany("FULL");
     const QString csv = scratch_->path() + QStringLiteral("/customers.csv");
@@ -393,58 +594,85 @@ class ProgramTest : public QObject {
       CHECK_EQ(Child<QTableWidget>(d, "Grid1")->item(0, 0)->text(), U("บริษัท ทดสอบ"));
       Click(d, "Btn_Select");
     });
-    // The main window is not modal: act once it has been shown and the event loop runs.
-    struct ShowWatcher : QObject {
-      std::function<void()> act;
-      bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->objectName() == QStringLiteral("Form1") && act) {
-          auto run = std::move(act);
-          act = nullptr;
-          QMetaObject::invokeMethod(qApp, run, Qt::QueuedConnection);
-        }
-        return false;
-      }
-    } watcher;
     bool imported = false;
-    watcher.act = [&] {
-      QWidget* window = nullptr;
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QStringLiteral("Form1")) window = w;
-      }
+    // The main window is not modal: act once it has been shown and the event loop runs.
+    OnShown main_window("Form1", [&](QWidget* shown) {
+      auto* window = qobject_cast<TForm1*>(shown);
       CHECK(window != nullptr);
+      if (window == nullptr) return;
       CHECK_EQ(window->windowTitle(), company_dir);
+      // The file dialog as a user answers it: the path typed into its file name field, Enter.
+      // (The field has the focus, so QFileDialog::selectFile would leave it empty.)
       script.Expect("OpenDialog1", [&](QDialog* d) {
-        static_cast<QFileDialog*>(d)->selectFile(csv);
-        d->accept();
-        if (d->isVisible()) d->done(QDialog::Accepted);
+        auto* file_name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        CHECK(file_name != nullptr);
+        if (file_name == nullptr) return;
+        CHECK_EQ(QApplication::focusWidget(), file_name);
+        file_name->clear();
+        TypeText(file_name, csv);
+        QTest::keyClick(file_name, Qt::Key_Return);
       });
-      static_cast<TForm1*>(window)->EllipsisAction()->trigger();
+      window->EllipsisAction()->trigger();
+      auto* import = Child<QPushButton>(window, "cxButton1");
+      CHECK_EQ(Child<QLineEdit>(window, "Inp_2")->text(), csv);
+      CHECK(import->isEnabled());
+      // The dialog had the activation. The offscreen platform has no window manager to give
+      // it back, so the test does; then the focus lands on Import.
+      CHECK_EQ(window->focusWidget(), import);
+      window->activateWindow();
+      CHECK(QTest::qWaitForWindowActive(window));
+      CHECK_EQ(QApplication::focusWidget(), import);
       script.Expect("Form_DisplayMessage", [&](QDialog* d) {
         CHECK_EQ(d->windowTitle(), QStringLiteral("Information"));
         CHECK_EQ(Child<QLabel>(d, "Label1")->text(), U("การทำงานเสร็จเรียบร้อยแล้ว"));
         imported = true;
         Click(Child<QWidget>(d, "Panel1"), "cxButton1");
       });
-      Click(window, "cxButton1");
-    };
-    qApp->installEventFilter(&watcher);
+      // Import is focused and the default button: Enter starts it.
+      QTest::keyClick(import, Qt::Key_Return);
+      // The end of the import closes the window; should a step have gone wrong, close it here
+      // so that the run ends and the failures are reported.
+      if (window->isVisible()) {
+        Failures() << QStringLiteral("the main window stayed open after the import");
+        window->close();
+      }
+    });
     const int code = RunProgram();
-    qApp->removeEventFilter(&watcher);
+    CHECK(main_window.Done());
     dialogs::SetPresenter(&presenter_);
     CHECK_EQ(code, 0);
     CHECK(imported);
     CHECK(script.Done());
+    // The new company is on the list for the next start.
+    QFile list(startup_ + QStringLiteral("/USERDRV.INI"));
+    CHECK(list.open(QIODevice::ReadOnly));
+    CHECK(list.readAll().startsWith(QByteArray::fromStdString(Cp("บริษัท ทดสอบ") + ";")));
 
-    // ARFILE01 holds the three customers with both keys.
+    // ARFILE01 holds the three customers, in code order under key 1, with both keys.
     QDir::setCurrent(company_dir);
-    CHECK_EQ(isam::StartEngine(2, 500), 0);
+    CHECK(isam::StartEngine(2, 500) > 0);  // the buffers granted
+    CHECK(isam::StatusOk());
     isam::FileBlock* fb = nullptr;
     isam::OpenDataFile(fb, "ARFILE01", false);
     CHECK(isam::StatusOk());
-    CHECK_EQ(isam::RecordsUsed(fb), 3);
-    CHECK_EQ(isam::IndexKeyCount(fb, 1), 3);
-    CHECK_EQ(isam::IndexKeyCount(fb, 2), 3);
-    isam::CloseDataFile(fb);
+    if (fb != nullptr) {
+      CHECK_EQ(isam::RecordsUsed(fb), 3);
+      CHECK_EQ(isam::IndexKeyCount(fb, 1), 3);
+      CHECK_EQ(isam::IndexKeyCount(fb, 2), 3);
+      int32_t n = 0;
+      std::string key;
+      isam::FirstKey(fb, 1, n, key);
+      for (int i = 1; i <= 3; ++i) {
+        CHECK(isam::StatusOk());
+        datafiles::CustomerRecord record;
+        isam::ReadRecord(fb, n, record.data());
+        CHECK_EQ(record.Code(), "C" + std::to_string(100 + i));
+        CHECK_EQ(record.Name(), Cp("บริษัท ทดสอบ ") + std::to_string(i));
+        isam::NextKey(fb, 1, n, key);
+      }
+      CHECK_EQ(isam::StatusCode(), 10250);
+      isam::CloseDataFile(fb);
+    }
     isam::StopEngine();
     QDir::setCurrent(startup_);
   }

@@ -2,10 +2,12 @@
 // inside its own modal loop, child lookup by design name, screenshots and small fixtures.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDebug>
 #include <QDialog>
 #include <QDir>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -120,8 +122,11 @@ class ModalScript {
             guard->reject();
             return;
           }
-          // Let the window become active, as it does for a user, before acting.
-          if (!QTest::qWaitForWindowActive(guard.data())) {
+          // Let the window take the keyboard, as it does for a user, before acting. (A
+          // dialog counts as active while its parent has the keyboard; that is not enough.)
+          if (!QTest::qWaitFor([&guard] {
+                return guard.isNull() || QGuiApplication::focusWindow() == guard->windowHandle();
+              })) {
             Failures() << QStringLiteral("never active: ") + guard->objectName();
           }
           if (guard.isNull()) return;
@@ -136,6 +141,39 @@ class ModalScript {
         Qt::QueuedConnection);
   }
   std::deque<Step> steps_;
+};
+
+// Acts once when the widget of the given design name is next shown: a window that is not a
+// modal dialog (the main window, a popup menu). The action is queued, so it runs once the
+// loop that shows the widget is running.
+class OnShown : public QObject {
+ public:
+  OnShown(const char* object_name, std::function<void(QWidget*)> action)
+      : name_(QString::fromLatin1(object_name)), action_(std::move(action)) {
+    qApp->installEventFilter(this);
+  }
+  ~OnShown() override { qApp->removeEventFilter(this); }
+  bool Done() const { return !action_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && action_ && watched->isWidgetType() &&
+        watched->objectName() == name_) {
+      QPointer<QWidget> widget(static_cast<QWidget*>(watched));
+      QMetaObject::invokeMethod(
+          qApp,
+          [widget, action = std::move(action_)] {
+            if (!widget.isNull()) action(widget.data());
+          },
+          Qt::QueuedConnection);
+      action_ = nullptr;
+    }
+    return false;
+  }
+
+ private:
+  QString name_;
+  std::function<void(QWidget*)> action_;
 };
 
 template <typename T>
@@ -166,7 +204,71 @@ inline void DoubleClick(QWidget* widget, QPoint pos) {
   QTest::mouseRelease(widget, Qt::LeftButton, {}, pos);
 }
 
+// Layout faults a user would see in `window`: a text cut off or its Thai marks clipped (a
+// label, radio button, check box or push button smaller than its text needs), a control
+// reaching outside its parent, two visible controls of one form or group box overlapping.
+// Only the window's own controls (those with a design name) are examined, not Qt's insides.
+inline void CheckLayout(QWidget* window) {
+  auto designed = [](const QWidget* w) {
+    return !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"));
+  };
+  const QString where = window->objectName() + QLatin1Char('.');
+  const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (!designed(w) || w->isWindow() || !w->isVisibleTo(window)) continue;
+    const QString name = where + w->objectName();
+    const QSize hint = w->sizeHint();
+    if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->pixmap().isNull()) {
+      if (label->wordWrap()) {
+        if (label->heightForWidth(label->width()) > label->height())
+          Failures() << name + QStringLiteral(": wrapped text taller than the label");
+      } else if (hint.width() > w->width() || hint.height() > w->height()) {
+        Failures() << name + QStringLiteral(": text needs %1 x %2, has %3 x %4")
+                                 .arg(hint.width())
+                                 .arg(hint.height())
+                                 .arg(w->width())
+                                 .arg(w->height());
+      }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr) {
+      QString text = button->text();
+      text.remove(QLatin1Char('&'));
+      int needed = button->fontMetrics().horizontalAdvance(text);
+      if (!button->icon().isNull()) needed += button->iconSize().width() + 4;
+      const bool push = qobject_cast<QPushButton*>(w) != nullptr;
+      if (push) needed += 8;  // the frame and a little air on each side
+      // A push button draws its caption centred: the ink has to fit inside the frame.
+      const int height_needed =
+          push ? button->fontMetrics().tightBoundingRect(text).height() + 4 : hint.height();
+      if (!push) needed = hint.width();
+      if (needed > w->width() || height_needed > w->height()) {
+        Failures() << name + QStringLiteral(": caption needs %1 x %2, has %3 x %4")
+                                 .arg(needed)
+                                 .arg(height_needed)
+                                 .arg(w->width())
+                                 .arg(w->height());
+      }
+    }
+    QWidget* parent = w->parentWidget();
+    if (parent != nullptr && !parent->rect().contains(w->geometry())) {
+      Failures() << name + QStringLiteral(": reaches outside ") + parent->objectName();
+    }
+    if (parent != window && qobject_cast<QGroupBox*>(parent) == nullptr) continue;
+    for (QObject* o : parent->children()) {
+      auto* other = qobject_cast<QWidget*>(o);
+      if (other == nullptr || other == w || !designed(other) || other->isWindow() ||
+          !other->isVisibleTo(window) || other->objectName() < w->objectName()) {
+        continue;
+      }
+      if (w->geometry().intersects(other->geometry())) {
+        Failures() << name + QStringLiteral(" overlaps ") + other->objectName();
+      }
+    }
+  }
+}
+
+// Checks the window's layout, then saves its picture when IMPCUST_SCREENSHOT_DIR is set.
 inline void Screenshot(QWidget* widget, const char* name) {
+  CheckLayout(widget);
   const QByteArray dir = qgetenv("IMPCUST_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;
   QDir().mkpath(QString::fromLocal8Bit(dir));

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <optional>
+#include <string_view>
 
 #include "dialogs/dialogs.h"
 #include "gui/gui_test_support.h"
@@ -46,11 +47,15 @@ class WindowsTest : public QObject {
       const char* text;
       const char* caption;
       const char* icon;
+      const char* screenshot;
     } cases[] = {
-        {dialogs::MessageKind::kInformation, "OK", "Information", "Image1"},
+        {dialogs::MessageKind::kInformation, "OK", "Information", "Image1", nullptr},
+        {dialogs::MessageKind::kInformation, "การทำงานเสร็จเรียบร้อยแล้ว", "Information", "Image1",
+         "message_information"},
         {dialogs::MessageKind::kError, "ไม่พบแฟ้มข้อมูลของโปรแกรมลูกหนี้และรายได้ ไม่พบแฟ้มข้อมูล", "Error",
-         "Image2"},
-        {dialogs::MessageKind::kWarning, "Can not load file.", "Warning", "Image3"},
+         "Image2", "message_error"},
+        {dialogs::MessageKind::kWarning, "Can not load file.", "Warning", "Image3",
+         "message_warning"},
     };
     for (const auto& c : cases) {
       ModalScript script;
@@ -66,7 +71,11 @@ class WindowsTest : public QObject {
         CHECK_EQ(panel->x(), (d->width() - panel->width()) / 2);
         CHECK(panel->geometry().bottom() < d->height());
         CHECK(label->geometry().bottom() < panel->y());
-        Screenshot(d, c.icon == QByteArray("Image2") ? "message_error" : c.caption);
+        if (c.screenshot != nullptr) {
+          Screenshot(d, c.screenshot);
+        } else {
+          CheckLayout(d);
+        }
         Click(Child<QWidget>(d, "Panel1"), "cxButton1");
       });
       dialogs::DisplayMessage(c.kind, Cp(c.text));
@@ -119,7 +128,11 @@ class WindowsTest : public QObject {
         CHECK_EQ(focused->objectName(), c.button == dialogs::DefaultButton::kYes
                                             ? QStringLiteral("cxButton1")
                                             : QStringLiteral("cxButton2"));
-        if (c.key == Qt::Key_Return && c.answer) Screenshot(d, "question");
+        if (c.text == std::string_view("คุณต้องการลบ?")) {
+          Screenshot(d, "question");
+        } else {
+          CheckLayout(d);
+        }
         QTest::keyClick(focused, c.key);
       });
       CHECK_EQ(dialogs::AskForYesNo(c.button, Cp(c.text)), c.answer);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "dialogs/dialogs.h"
 #include "gui/form_helpers.h"
@@ -101,7 +102,10 @@ TForm1::TForm1()
   marker_ =
       AddLabel(this, "Label2", QString::fromLatin1(app::kFixMarkerText), 0, 13, 12, true, true);
   marker_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  marker_->setGeometry(253, 13, 453 - 253, marker_->height());
+  // Right edge at 453, top 13; a Thai fallback face taller than the designed one moves the
+  // marker up so that it stays clear of the path field below it.
+  const int marker_top = std::min(13, inp2_->y() - marker_->height());
+  marker_->setGeometry(253, marker_top, 453 - 253, marker_->height());
 
   connect(ellipsis_, &QAction::triggered, this, [this] {
     if (controller_ != nullptr) controller_->cxButtonEdit1PropertiesButtonClick();

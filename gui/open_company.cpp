@@ -118,6 +118,9 @@ TForm_OpenCompany::TForm_OpenCompany(OpenCompanyDialogModel& model, QWidget* par
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->setWordWrap(false);
+  // Tab leaves the grid for the next control, as in every other window; the rows are walked
+  // with the arrow keys.
+  grid_->setTabKeyNavigation(false);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -153,7 +156,9 @@ TForm_OpenCompany::TForm_OpenCompany(OpenCompanyDialogModel& model, QWidget* par
 
   popup_ = new QMenu(this);
   popup_->setObjectName(QStringLiteral("PopupMenu1"));
-  n9_ = AddMenuItem(popup_, "N9", Utf8(company::text::kMenuSelect), QKeySequence(Qt::Key_Return));
+  // A popup is a window of its own and does not take the form's font by itself.
+  popup_->setFont(FormFont());
+  n9_ = AddMenuItem(popup_, "N9", Utf8(company::text::kMenuSelect), QKeySequence(Qt::Key_Enter));
   popup_->setDefaultAction(n9_);
   popup_->addSeparator();
   n5_ = AddMenuItem(popup_, "N5", Utf8(company::text::kMenuEdit), QKeySequence(Qt::Key_F5));

@@ -6,6 +6,9 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
+#include <QDateTime>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 #include "app/company_chooser.h"
@@ -29,30 +32,43 @@ QElapsedTimer& EntryClock() {
 }
 
 bool g_probe = false;
+int64_t g_launch_epoch_ms = 0;
+
+// Reports the first modal window once it is on the screen (exposed), then leaves each window
+// as a user pressing Esc would.
+void ReportWhenExposed(QPointer<QDialog> guard) {
+  static bool printed = false;
+  if (guard.isNull()) return;
+  if (!printed) {
+    if (guard->windowHandle() == nullptr || !guard->windowHandle()->isExposed()) {
+      QTimer::singleShot(1, guard.data(), [guard] { ReportWhenExposed(guard); });
+      return;
+    }
+    printed = true;
+    const long long since_launch =
+        g_launch_epoch_ms > 0 ? QDateTime::currentMSecsSinceEpoch() - g_launch_epoch_ms : -1;
+    std::printf("startup-ms %lld launch-ms %lld %s\n",
+                static_cast<long long>(EntryClock().elapsed()), since_launch,
+                guard->objectName().toLatin1().constData());
+    std::fflush(stdout);
+  }
+  guard->reject();
+}
 
 void InstallProbe() {
   SetModalHook([](QDialog* dialog) {
     QPointer<QDialog> guard(dialog);
-    static bool printed = false;
     QMetaObject::invokeMethod(
-        dialog,
-        [guard] {
-          if (guard.isNull()) return;
-          if (!printed) {
-            printed = true;
-            std::printf("startup-ms %lld %s\n", static_cast<long long>(EntryClock().elapsed()),
-                        guard->objectName().toLatin1().constData());
-            std::fflush(stdout);
-          }
-          guard->reject();
-        },
-        Qt::QueuedConnection);
+        dialog, [guard] { ReportWhenExposed(guard); }, Qt::QueuedConnection);
   });
 }
 
 }  // namespace
 
-void EnableStartupProbe() { g_probe = true; }
+void EnableStartupProbe(int64_t launch_epoch_ms) {
+  g_probe = true;
+  g_launch_epoch_ms = launch_epoch_ms;
+}
 
 int RunProgram() {
   EntryClock().start();

@@ -10,12 +10,16 @@
 // start-up stopped by a reported failure); 1 only when the environment cannot be fixed.
 #pragma once
 
+#include <cstdint>
+
 namespace gui {
 
 int RunProgram();
 
-// Set by the start-up timing probe: the program prints the milliseconds from the entry to the
-// first company window and ends as if the user had left the dialog.
-void EnableStartupProbe();
+// Set by the start-up timing probe: the program prints the milliseconds from the entry, and
+// from `launch_epoch_ms` (milliseconds since 1970 when the launcher started the process; 0 when
+// unknown), to the first company window being on the screen, and ends as if the user had left
+// each window.
+void EnableStartupProbe(int64_t launch_epoch_ms);
 
 }  // namespace gui
