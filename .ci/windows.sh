@@ -62,9 +62,10 @@ if ! ctest --test-dir "$win64" --output-on-failure -j"$jobs" --timeout 600 </dev
   grep -vE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed" "$win64/ci-ctest.log" | tail -80
   fail "tests failed under wine"
 else
-  tail -3 "$win64/ci-ctest.log"
+  grep -E "tests passed|Total Test time" "$win64/ci-ctest.log"
 fi
-grep -hE "^\[  SKIPPED \]|Skipped" "$win64/ci-ctest.log" | sort -u | head -20 || true
+# Tests that did not run under Wine (skipped with their reason in the test, or disabled).
+sed -n '/^The following tests did not run:/,/^$/p' "$win64/ci-ctest.log"
 
 # The same customer file imported by the Linux and the Windows program must write the same
 # sets. The Linux build is the one .ci/run made before (build/, or IMPCUST_LINUX_BUILD).
@@ -75,6 +76,8 @@ if [ -x "$linux/bin/impcust-cli" ] && [ -f "$win64/bin/impcust-cli.exe" ]; then
     "$win64/compare-linux-windows" || fail "the Linux and the Windows import wrote different sets"
 elif [ -x "$linux/bin/impcust-cli" ]; then
   fail "no Windows impcust-cli.exe to compare"
+elif [ -n "${CI:-}" ]; then
+  fail "no Linux build in $linux to compare with"
 else
   echo "   not run: no Linux build in $linux (build it first, or set IMPCUST_LINUX_BUILD)"
 fi

@@ -18,5 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# MinGW-w64's GCC 12 reports overlapping copies inside libstdc++'s string concatenation that
+# cannot happen (sizes near 2^63 in the message; a known false -Wrestrict of that version).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 
 set(IMPCUST_GTEST_FROM_SOURCE ON CACHE BOOL "Build GoogleTest from its sources")

@@ -18,6 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# MinGW-w64's GCC 12 reports overlapping copies inside libstdc++'s string concatenation that
+# cannot happen (sizes near 2^63 in the message; a known false -Wrestrict of that version).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all /usr/lib/wine/wine64)
 

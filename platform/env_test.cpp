@@ -1,7 +1,16 @@
 #include "platform/env.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+// For SetEnvironmentVariableA; the Env keeps the plain names that windows.h maps.
+#include <windows.h>
+#undef DeleteFile
+#undef CreateDirectory
+#undef GetCurrentDirectory
+#undef SetCurrentDirectory
+#undef GetDriveType
+#undef GetEnvironmentVariable
+#else
 #include <sys/stat.h>
 #endif
 
@@ -294,6 +303,55 @@ TEST_F(EnvTest, ProcessServices) {
   EXPECT_GE(env_->WindowsVersion(), 501);
 #endif
 }
+
+// Sets (or with nullptr removes) a variable of this process the way the system does.
+void SetProcessVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  ::SetEnvironmentVariableA(name, value);
+#else
+  if (value == nullptr) {
+    ::unsetenv(name);
+  } else {
+    ::setenv(name, value, 1);
+  }
+#endif
+}
+
+TEST_F(EnvTest, EnvironmentVariablesSetEmptyLongAndUnset) {
+  const char* name = "IMPCUST_ENV_TEST_VALUE";
+  const std::string long_value(3000, 'v');  // more than a first guess of the length holds
+  std::string value = "unchanged";
+  SetProcessVariable(name, "");
+  EXPECT_TRUE(env_->GetEnvironmentVariable(name, &value)) << "set, if empty";
+  EXPECT_EQ(value, "");
+  SetProcessVariable(name, long_value.c_str());
+  ASSERT_TRUE(env_->GetEnvironmentVariable(name, &value));
+  EXPECT_EQ(value, long_value);
+  SetProcessVariable(name, "C:\\TEMP\\");
+  ASSERT_TRUE(env_->GetEnvironmentVariable(name, &value));
+  EXPECT_EQ(value, "C:\\TEMP\\");
+  SetProcessVariable(name, nullptr);
+  value = "unchanged";
+  EXPECT_FALSE(env_->GetEnvironmentVariable(name, &value));
+  EXPECT_EQ(value, "unchanged");
+}
+
+#ifdef _WIN32
+// What the start-up relies on: the drive kind comes from the root of the path's first
+// character, so a network path never counts as removable, and a drive root comes back from
+// the current directory with its backslash.
+TEST_F(EnvTest, DriveKindsAndADriveRootAsTheCurrentDirectory) {
+  EXPECT_EQ(env_->GetDriveType("C:\\no\\such\\folder"), DriveType::kFixed);
+  EXPECT_EQ(env_->GetDriveType("\\\\server\\share\\acc"), DriveType::kNoRoot);
+  std::string before, root;
+  ASSERT_EQ(env_->GetCurrentDirectory(&before), kErrNone);
+  const std::string drive_root = before.substr(0, 1) + ":\\";
+  ASSERT_EQ(env_->SetCurrentDirectory(drive_root), kErrNone);
+  ASSERT_EQ(env_->GetCurrentDirectory(&root), kErrNone);
+  EXPECT_EQ(root, drive_root);
+  ASSERT_EQ(env_->SetCurrentDirectory(before), kErrNone);
+}
+#endif
 
 TEST(JoinPath, AddsOneSeparatorOnlyWhereNeeded) {
   const struct {

@@ -349,9 +349,11 @@ TEST_F(CliTest, TwoImportsAtOnceIntoOneCompanyBothComplete) {
   }
   // Both indexes hold a key for every row.
   const fs::path info = root_ / "info.json";
-  const std::string command = "\"" + IsamTool() + "\" info \"" + (company / "ARFILE01").string() +
-                              "\" --json > \"" + info.string() + "\"";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  platform::ProcessOptions to_file;
+  to_file.stdout_file = info.string();
+  ASSERT_EQ(platform::RunProcess(IsamTool(), {"info", (company / "ARFILE01").string(), "--json"},
+                                 to_file),
+            0);
   const nlohmann::json facts = nlohmann::json::parse(ReadFile(info));
   EXPECT_EQ(facts["data"]["records_used"], 800);
   ASSERT_EQ(facts["indexes"].size(), 2u);
