@@ -146,7 +146,11 @@ class DamagedSetTest : public ::testing::Test {
       EXPECT_LT(walked, kWalkLimit) << "walk of index " << k << " does not end";
       step("walk");
     }
-    std::string rec(static_cast<size_t>(kRecLen), '\0');
+    // The engine reads whole records of the length in the set's header into the caller's
+    // buffer; a header damaged to a larger length must not make it write past the buffer
+    // (Windows refuses such a read outright, where POSIX only reads to the end of the file).
+    std::string rec(static_cast<size_t>(std::clamp(RecordLength(fb), kRecLen, int32_t{1} << 20)),
+                    '\0');
     for (int32_t r = 1; r <= std::min(RecordsUsed(fb), 120); ++r) {
       ReadRecord(fb, r, rec.data());
       step("read");

@@ -2,7 +2,6 @@
 // must be tried again by the next publish, never reported stored, and a tree change stopped
 // half-way must leave the set marked as left by an interrupted writer.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "isam/verify.h"
 #include "platform/env.h"
 #include "platform/fault_env.h"
+#include "platform/scratch_dir.h"
 
 namespace isam {
 namespace {
@@ -27,15 +27,12 @@ constexpr int32_t kIncompleteChanges = 10010;
 class FailedWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/isampoolXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    base_ = dir_ + "/SET";
+    ASSERT_FALSE(scratch_.path().empty());
+    base_ = scratch_.path() + "/SET";  // read back with std::ifstream as well
   }
   void TearDown() override {
     if (started_) StopEngine();
     ResetEngine();
-    fs::remove_all(dir_);
   }
   // A fresh engine over a FaultEnv and a new set with one unique index of key length 10.
   void Start(int buffers) {
@@ -65,7 +62,8 @@ class FailedWriteTest : public ::testing::Test {
 
   platform::FaultEnv env_{platform::Env::Default()};
   bool started_ = false;
-  std::string dir_, base_;
+  platform::ScratchDir scratch_{"isampool"};
+  std::string base_;
   FileBlock* fb_ = nullptr;
 };
 
