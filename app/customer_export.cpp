@@ -1,5 +1,6 @@
 #include "app/customer_export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -116,7 +117,9 @@ ExportResult ExportCustomers(isam::FileBlock* customer_file,
                              const std::function<bool(const std::string& text)>& sink) {
   ExportResult result;
   if (!sink(ExportTitleRow() + kLineEnd)) return result;
-  std::vector<uint8_t> record(df::CustomerRecord::kLength);
+  // The engine reads whole records of the set's own length; never less room than that.
+  std::vector<uint8_t> record(static_cast<size_t>(
+      std::max<int32_t>(df::CustomerRecord::kLength, isam::RecordLength(customer_file))));
   int32_t n = 0;
   std::string key;
   bool first = true;

@@ -20,6 +20,8 @@ constexpr int32_t kFileNotFound = 9903;
 constexpr int32_t kInvalidPath = 9900;
 constexpr int32_t kTooManyOpenFiles = 9901;
 constexpr int32_t kOtherFileError = 10140;
+// An existing set whose records are longer than the ones this program reads and writes.
+constexpr int32_t kForeignRecordLength = 10170;
 
 // "กำลังเปิดแฟ้มข้อมูล " (opening data file)
 constexpr char kOpeningText[] =
@@ -248,6 +250,15 @@ void OpenOrCreate(isam::FileBlock*& fb, const std::string& name, int32_t record_
     if (RetryOnLock(true)) continue;
     if (EndRequested()) return;
     SetAccessOk(opened);
+    if (AccessOk() && isam::RecordLength(fb) > record_length) {
+      // Records of this set are longer than the caller's: every read would write past the
+      // caller's record and every add would store bytes from beyond it. Such a set is not
+      // the one this program knows; it is closed untouched and the start ends.
+      isam::CloseDataFile(fb);
+      DisableAutoSelect();
+      ReportFileError(kForeignRecordLength, kCannotOpenText + name + kCannotOpenTail);
+      return;
+    }
     if (AccessOk()) break;
     if (code != kFileNotFound || ++passes > kOpenPasses + kGuardWaits) {
       DisableAutoSelect();

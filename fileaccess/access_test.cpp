@@ -234,6 +234,37 @@ TEST_F(AccessTest, OpenFailureOtherThanMissingIsReportedAndSwitchesAutoSelectOff
   EXPECT_EQ(Get("BROKEN.DAT"), "short");  // an unreadable set is never replaced
 }
 
+// A set whose header gives longer records than the caller's would make every read write past
+// the caller's record and every add store bytes from beyond it: it is refused untouched.
+// Shorter records cannot overrun and are opened as before.
+TEST_F(AccessTest, ASetWithLongerRecordsThanTheCallersIsRefusedUntouched) {
+  const auto block = TwoUniqueKeys();
+  isam::CreateDataFile("LONGREC", kRecordLength + 1, 2, block.data());
+  ASSERT_TRUE(isam::StatusOk());
+  const std::string before = Get("LONGREC.DAT");
+  int disabled = 0;
+  SetDisableAutoSelectHook([&] { ++disabled; });
+
+  OpenOrCreate(fb_, "LONGREC", kRecordLength, block.data(), 2);
+  EXPECT_FALSE(AccessOk());
+  EXPECT_EQ(fb_, nullptr);
+  EXPECT_EQ(disabled, 1);
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "10170: Consistency of Fileblock endangered");
+  EXPECT_NE(errors[1].find("LONGREC"), std::string::npos);
+  ASSERT_EQ(ends_.size(), 1u);
+  EXPECT_EQ(Get("LONGREC.DAT"), before);
+
+  ends_.clear();
+  ClearEndRequest();
+  isam::CreateDataFile("SHORTREC", kRecordLength - 1, 2, block.data());
+  ASSERT_TRUE(isam::StatusOk());
+  OpenOrCreate(fb_, "SHORTREC", kRecordLength, block.data(), 2);
+  EXPECT_TRUE(AccessOk());
+  EXPECT_TRUE(ends_.empty());
+}
+
 // An Env that lets "another process" finish creating the set just as this one takes the
 // creation guard: the set it made (holding a record) must survive.
 class RacingEnv final : public platform::Env {
