@@ -71,6 +71,10 @@ struct NetState {
   uint16_t slot_size = 1;
   uint16_t own_slot = 0;
   uint16_t highest_slot = 0;
+  // Scratch for merging a ChangeSet into the mailboxes, kept to spare an allocation per
+  // publish.
+  std::vector<uint8_t> merge_buf;
+  std::vector<uint8_t> merge_pattern;
 };
 
 struct FileBlock {
