@@ -18,9 +18,9 @@ namespace {
 // In memory an item is the record reference, the right child and the key with its length
 // byte, one after the other: on a little-endian machine its first key length + 9 bytes are
 // the item exactly as the file holds it, and a page packs and unpacks with one copy per item.
-constexpr bool kItemIsFileImage =
-    std::endian::native == std::endian::little && offsetof(PageItem, ref) == 0 &&
-    offsetof(PageItem, child) == 4 && offsetof(PageItem, key) == 8;
+constexpr bool kItemIsFileImage = std::endian::native == std::endian::little &&
+                                  offsetof(PageItem, ref) == 0 && offsetof(PageItem, child) == 4 &&
+                                  offsetof(PageItem, key) == 8;
 
 }  // namespace
 
