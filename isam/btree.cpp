@@ -136,7 +136,8 @@ bool Place(Tree& t, int32_t p, int j, int pos, int32_t parent, PageItem& x, bool
   if (pg == nullptr) return false;
   if (pg->count >= t.items && !CheckPagesAhead(t, depth)) return false;
   if (pg->count < t.items) {
-    for (int i = pg->count; i > j; --i) pg->item[i + 1] = pg->item[i];
+    std::memmove(&pg->item[j + 2], &pg->item[j + 1],
+                 static_cast<size_t>(pg->count - j) * sizeof(PageItem));
     pg->item[j + 1] = x;
     pg->count++;
     split = false;

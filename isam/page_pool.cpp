@@ -22,6 +22,14 @@ constexpr bool kItemIsFileImage = std::endian::native == std::endian::little &&
                                   offsetof(PageItem, ref) == 0 && offsetof(PageItem, child) == 4 &&
                                   offsetof(PageItem, key) == 8;
 
+// Copies an item of n bytes (n <= 109) in whole 8-byte words: up to 7 bytes beyond it are
+// read and written too. Used only where those bytes belong to the next item of the same page,
+// or to the unused key tail of an in-memory item (112 bytes).
+inline void CopyItemWords(uint8_t* dst, const uint8_t* src, size_t n) {
+  for (size_t i = 0; i < n; i += 8) std::memcpy(dst + i, src + i, 8);
+}
+static_assert(sizeof(PageItem) >= ((kMaxKeyLength + kItemHeadBytes + 7) / 8) * 8);
+
 }  // namespace
 
 size_t PackPage(const IndexPage& page, int key_length, uint8_t* out) {
@@ -32,7 +40,12 @@ size_t PackPage(const IndexPage& page, int key_length, uint8_t* out) {
   for (int i = 1; i <= page.count; ++i) {
     const PageItem& it = page.item[i];
     if constexpr (kItemIsFileImage) {
-      std::memcpy(out + pos, &it, item_bytes);
+      // The words beyond this item land where the next item goes; the last copies exactly.
+      if (i < page.count) {
+        CopyItemWords(out + pos, reinterpret_cast<const uint8_t*>(&it), item_bytes);
+      } else {
+        std::memcpy(out + pos, &it, item_bytes);
+      }
     } else {
       PutI32(out, static_cast<int>(pos), it.ref);
       PutI32(out, static_cast<int>(pos) + 4, it.child);
@@ -56,7 +69,11 @@ bool UnpackPage(const uint8_t* in, int key_length, int items_per_page, IndexPage
     // Key bytes beyond the key length are never compared or written; they keep what the
     // buffer held.
     if constexpr (kItemIsFileImage) {
-      std::memcpy(&it, in + pos, item_bytes);
+      if (i < count) {
+        CopyItemWords(reinterpret_cast<uint8_t*>(&it), in + pos, item_bytes);
+      } else {
+        std::memcpy(&it, in + pos, item_bytes);
+      }
     } else {
       it.ref = GetI32(in, static_cast<int>(pos));
       it.child = GetI32(in, static_cast<int>(pos) + 4);
