@@ -35,8 +35,8 @@ struct PageItem {
 struct IndexPage {
   uint16_t count = 0;
   int32_t leftmost = 0;
-  PageItem item[kItemsPerPage + 1];  // items 1..count; item[0] unused
   int32_t buffer = -1;               // the pool buffer holding this image
+  PageItem item[kItemsPerPage + 1];  // items 1..count; item[0] unused
   int32_t Child(int i) const { return i == 0 ? leftmost : item[i].child; }
 };
 
