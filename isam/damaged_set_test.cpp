@@ -318,6 +318,16 @@ TEST_F(DamagedSetTest, EveryDamageEndsInAStatus) {
       {"a leaf points back at the root",
        [=](Files& f) { Patch(f.ix, PagePos(1, ix1_left) + 2, LE32(3)); }, "lookup", 10170},
       {"a path deeper than eight levels", DeepChain, "lookup", 10170},
+      // Keys out of order: a walk must not go round between them for ever.
+      {"index 2: two keys of the root leaf swapped",
+       [=](Files& f) {
+         const size_t item = 4 + 9;  // key length 4
+         const size_t first = PagePos(2, ix2_root) + 6 + 8;
+         std::string a = f.ix.substr(first, 5), b = f.ix.substr(first + item, 5);
+         Patch(f.ix, first, b);
+         Patch(f.ix, first + item, a);
+       },
+       "walk", 10170},
       {"one item per page", [](Files& f) { OddItemsPerPage(f, 1); }, "lookup", 10164},
       {"three items per page", [](Files& f) { OddItemsPerPage(f, 3); }, "lookup", 10164},
       // Cut files.
