@@ -179,6 +179,7 @@ int32_t AddRecord(FileBlock* fb, int32_t& n, const void* record) {
           Eng().status = failed;
           h0.first_free = first_free;
           h0.free_count += 1;
+          h0.taken_from_free.erase(slot);  // back on the chain, free to be taken again
         } else {
           h0.slots_used -= 1;
         }
