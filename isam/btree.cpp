@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "isam/data_file.h"
 #include "isam/engine.h"
 #include "isam/status.h"
 
@@ -16,11 +17,32 @@ struct Tree {
   PagePool& pool;
   int items;  // items per page
   int half;   // items per page div 2
+  // Insertion: whether the page at each depth of the descent was full, and whether the free
+  // chain was already checked for the pages this insert may take.
+  bool full[kMaxPathDepth + 2] = {};
+  bool chain_checked = false;
 };
 
 Tree MakeTree(FileBlock* fb, int k) {
   HeaderState& hs = fb->headers[k];
   return Tree{fb, k, hs, Eng().pool, hs.items_per_page, hs.items_per_page / 2};
+}
+
+// Before the first change of an insert that may split: the pages it can take are the full
+// pages from the leaf upwards, one more when they reach the root. They come from the free
+// chain first, so it is checked that far: a damaged chain then stops the insert with 10170
+// before any page has changed, instead of half-way through a split.
+bool CheckPagesAhead(Tree& t, int depth) {
+  if (t.chain_checked || t.hs.first_free == -1) return true;
+  t.chain_checked = true;
+  int needed = 1;
+  int d = depth - 1;
+  while (d >= 1 && t.full[d]) {
+    ++needed;
+    --d;
+  }
+  if (d == 0) ++needed;  // every page up to the root splits: a new root
+  return CheckChainAhead(*t.fb, t.k, needed);
 }
 
 bool Damaged() {
@@ -108,11 +130,14 @@ int Rotate(Tree& t, IndexPage* pg, int32_t p, int pos, int32_t parent, const Pag
 
 // Places the pending item after item j of page p; `split` stays set (with `x` the median)
 // when p had to split.
-bool Place(Tree& t, int32_t p, int j, int pos, int32_t parent, PageItem& x, bool& split) {
+bool Place(Tree& t, int32_t p, int j, int pos, int32_t parent, PageItem& x, bool& split,
+           int depth) {
   IndexPage* pg = Get(t, p);
   if (pg == nullptr) return false;
+  if (pg->count >= t.items && !CheckPagesAhead(t, depth)) return false;
   if (pg->count < t.items) {
-    for (int i = pg->count; i > j; --i) pg->item[i + 1] = pg->item[i];
+    std::memmove(&pg->item[j + 2], &pg->item[j + 1],
+                 static_cast<size_t>(pg->count - j) * sizeof(PageItem));
     pg->item[j + 1] = x;
     pg->count++;
     split = false;
@@ -178,10 +203,11 @@ bool Insert(Tree& t, int32_t p, int pos, int32_t parent, const PageItem& item, P
     split = false;
     return true;
   }
+  t.full[depth] = pg->count >= t.items;
   int32_t child = pg->Child(r.hi);
   if (child == p) return Damaged();
   if (!Insert(t, child, r.hi, p, item, pending, split, duplicate, depth + 1)) return false;
-  if (split) return Place(t, p, r.hi, pos, parent, pending, split);
+  if (split) return Place(t, p, r.hi, pos, parent, pending, split, depth);
   return true;
 }
 

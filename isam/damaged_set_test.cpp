@@ -322,6 +322,16 @@ TEST_F(DamagedSetTest, EveryDamageEndsInAStatus) {
       {"a leaf points back at the root",
        [=](Files& f) { Patch(f.ix, PagePos(1, ix1_left) + 2, LE32(3)); }, "lookup", 10170},
       {"a path deeper than eight levels", DeepChain, "lookup", 10170},
+      // Keys out of order: a walk must not go round between them for ever.
+      {"index 2: two keys of the root leaf swapped",
+       [=](Files& f) {
+         const size_t item = 4 + 9;  // key length 4
+         const size_t first = PagePos(2, ix2_root) + 6 + 8;
+         std::string a = f.ix.substr(first, 5), b = f.ix.substr(first + item, 5);
+         Patch(f.ix, first, b);
+         Patch(f.ix, first + item, a);
+       },
+       "walk", 10170},
       {"one item per page", [](Files& f) { OddItemsPerPage(f, 1); }, "lookup", 10164},
       {"three items per page", [](Files& f) { OddItemsPerPage(f, 3); }, "lookup", 10164},
       // Cut files.
@@ -395,20 +405,84 @@ TEST_F(DamagedSetTest, EveryDamageEndsInAStatus) {
   for (const Damage& c : cases) Check(c);
 }
 
+// Every defect the checker reports about a set, in one line each.
+std::string Defects(const VerifyResult& r) {
+  std::string all = r.error;
+  for (const std::string& d : r.defects) all += d + "\n";
+  return all;
+}
+
 // A cycle in the free chain of index pages, with a free count that lets it go round: the
-// pages must not be handed out a second time while the tree uses them. DISABLED: the split
-// takes a page of the tree from the chain again and the set ends with a page that is both in
-// the tree and on the free chain, while every operation reports success.
-TEST_F(DamagedSetTest, DISABLED_FreePageChainCycleIsNotHandedOutTwice) {
+// split that would take a page of the tree from the chain a second time stops with 10170
+// before it changes anything, so the tree stays whole and only the chain is reported.
+TEST_F(DamagedSetTest, FreePageChainCycleIsNotHandedOutTwice) {
   const int32_t ix2_free = I32(sound_.ix, kIx2 + kFirstFree);
-  Check({"index 2: free chain cycle of two",
-         [=](Files& f) {
-           const int32_t next = I32(f.ix, PagePos(2, ix2_free));
-           ASSERT_GT(next, 0);
-           Patch(f.ix, PagePos(2, next), LE32(ix2_free));
-           Patch(f.ix, kIx2 + kFreeCount, LE32(40));
-         },
-         "insert", 10170});
+  const int32_t next = I32(sound_.ix, PagePos(2, ix2_free));
+  ASSERT_GT(next, 0);
+  const auto cycle = [=](Files& f) {
+    Patch(f.ix, PagePos(2, next), LE32(ix2_free));
+    Patch(f.ix, kIx2 + kFreeCount, LE32(40));
+  };
+  {
+    Files f = sound_;
+    cycle(f);
+    Spill(set_.dat(), f.dat);
+    Spill(set_.ix(), f.ix);
+    Spill(set_.dia(), f.dia);
+    const VerifyResult before = VerifyDataFileSet(platform::Env::Default(), set_.base());
+    EXPECT_NE(Defects(before).find("is reached twice (a cycle)"), std::string::npos)
+        << Defects(before);
+  }
+  Check({"index 2: free chain cycle of two", cycle, "insert", 10170});
+
+  // The tree pages are exactly what the checker walks: no page serves twice, every key is in
+  // order, and the set is not marked as left half-changed. Only the chain is wrong.
+  const VerifyResult after = VerifyDataFileSet(platform::Env::Default(), set_.base());
+  ASSERT_TRUE(after.readable) << after.error;
+  EXPECT_FALSE(after.defects.empty());
+  for (const std::string& d : after.defects) {
+    EXPECT_TRUE(d.find("free") != std::string::npos || d.find("pages used") != std::string::npos)
+        << d;
+  }
+  EXPECT_EQ(after.facts.in_use, 0);
+  EXPECT_EQ(after.facts.indexes[1].keys_found, after.facts.indexes[1].key_count);
+}
+
+// The same for records: with added records whose first four bytes read as a valid end of
+// chain, only the guard keeps the chain 100 -> 99 -> 100 from giving record 100 out again
+// over the record just stored there. The chain is refused as soon as a link leads back to
+// record 100, before record 99 is given out.
+TEST_F(DamagedSetTest, RecordChainCycleIsNotHandedOutTwice) {
+  Files f = sound_;
+  Patch(f.dat, 99 * kRecLen, LE32(100));
+  Patch(f.dat, 4, LE32(50));
+  Spill(set_.dat(), f.dat);
+  Spill(set_.ix(), f.ix);
+  Spill(set_.dia(), f.dia);
+  FileBlock* fb = nullptr;
+  OpenDataFile(fb, set_.base(), false);
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  LockDataFile(fb);
+  std::string rec(kRecLen, 'r');
+  Patch(rec, 0, LE32(-1));
+  std::vector<int32_t> given;
+  for (int i = 0; i < 3; ++i) {
+    int32_t n = 0;
+    rec[4] = static_cast<char>('a' + i);
+    AddRecord(fb, n, rec.data());
+    if (!StatusOk()) {
+      EXPECT_EQ(StatusCode(), 10170);
+      break;
+    }
+    given.push_back(n);
+  }
+  EXPECT_EQ(given, (std::vector<int32_t>{100}));
+  std::string back(kRecLen, '\0');
+  ReadRecord(fb, 100, back.data());
+  EXPECT_EQ(back[4], 'a') << "record 100 was overwritten";
+  UnlockDataFile(fb);
+  CloseDataFile(fb);
+  EXPECT_TRUE(StatusOk()) << StatusCode();
 }
 
 }  // namespace

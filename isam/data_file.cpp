@@ -73,6 +73,7 @@ bool ReadDataHeader(FileBlock& fb, uint8_t* in_use) {
   hs.free_count = GetI32(b, kDhFreeCount);
   hs.slots_used = GetI32(b, kDhRecordsUsed);
   hs.slot_size = GetI32(b, kDhRecordLength);
+  hs.taken_from_free.clear();
   fb.key_count = b[kDhKeyCount];
   *in_use = b[kDhInUse];
   return true;
@@ -104,6 +105,7 @@ bool ReadHeader(FileBlock& fb, int k) {
   hs.first_free = GetI32(b, kDhFirstFree);
   hs.free_count = GetI32(b, kDhFreeCount);
   hs.slots_used = GetI32(b, kDhRecordsUsed);
+  hs.taken_from_free.clear();
   return true;
 }
 
@@ -111,6 +113,28 @@ bool WriteHeader(FileBlock& fb, int k) {
   if (k == 0) return WriteDataHeader(fb, 0);
   return WriteIndexHeader(fb, k);
 }
+
+namespace {
+
+// A slot this process handed out from the chain since it last read the header, or an index
+// page the pool holds as part of the tree: in use, so a chain that leads to it is damaged.
+bool InUse(FileBlock& fb, int k, int32_t n) {
+  return fb.headers[k].taken_from_free.count(n) != 0 || (k >= 1 && Eng().pool.Holds(&fb, k, n));
+}
+
+// Checks free slot `slot` of chain k and reads its link: 1 valid, 0 damaged (no status set),
+// -1 the read failed (status set). `taken` counts slots the caller takes before this one.
+int ReadChainEntry(FileBlock& fb, int k, int32_t slot, int32_t taken, int32_t* link) {
+  const HeaderState& hs = fb.headers[k];
+  if (slot <= 0 || slot > hs.slots_used || hs.free_count <= taken || InUse(fb, k, slot)) return 0;
+  uint8_t b[4];
+  if (!ReadAt(k == 0 ? fb.data : fb.index, SlotPosition(fb, k, slot), 4, b)) return -1;
+  *link = GetI32(b, 0);
+  if (*link == 0 || *link > hs.slots_used || *link < -1 || *link == slot) return 0;
+  return *link == -1 || !InUse(fb, k, *link) ? 1 : 0;
+}
+
+}  // namespace
 
 bool TakeSlot(FileBlock& fb, int k, int32_t* n) {
   HeaderState& hs = fb.headers[k];
@@ -133,23 +157,46 @@ bool TakeSlot(FileBlock& fb, int k, int32_t* n) {
     }
     return true;
   }
-  // Guards beyond the link test: a slot linking to itself or a chain longer than its count
-  // would hand one slot out twice.
-  if (hs.first_free > 0 && hs.first_free <= hs.slots_used && hs.free_count > 0) {
-    int32_t candidate = hs.first_free;
-    uint8_t b[4];
-    if (!ReadAt(k == 0 ? fb.data : fb.index, SlotPosition(fb, k, candidate), 4, b)) return false;
-    int32_t link = GetI32(b, 0);
-    if (link != 0 && link <= hs.slots_used && link >= -1 && link != candidate) {
-      *n = candidate;
-      hs.first_free = link;
-      hs.last_from_free = true;
-      hs.free_count -= 1;
-      return true;
-    }
+  // Guards beyond the link test: a slot linking to itself, a chain longer than its count, or a
+  // chain that comes back to a slot in use (a cycle) would hand one slot out twice and let
+  // two records or two tree pages share it.
+  const int32_t candidate = hs.first_free;
+  int32_t link = 0;
+  const int r = ReadChainEntry(fb, k, candidate, 0, &link);
+  if (r < 0) return false;
+  if (r == 0) {
+    Fail(kDamagedChain);
+    return false;
   }
-  Fail(kDamagedChain);
-  return false;
+  try {
+    hs.taken_from_free.insert(candidate);
+  } catch (const std::bad_alloc&) {
+    // Without memory the guard forgets what it saw; the chain's own checks remain.
+    hs.taken_from_free.clear();
+  }
+  *n = candidate;
+  hs.first_free = link;
+  hs.last_from_free = true;
+  hs.free_count -= 1;
+  return true;
+}
+
+bool CheckChainAhead(FileBlock& fb, int k, int count) {
+  constexpr int kMaxAhead = kMaxPathDepth + 1;
+  int32_t seen[kMaxAhead];
+  int32_t slot = fb.headers[k].first_free;
+  for (int i = 0; i < std::min(count, kMaxAhead) && slot != -1; ++i) {
+    int32_t link = 0;
+    const int r = ReadChainEntry(fb, k, slot, i, &link);
+    if (r < 0) return false;
+    if (r == 0 || std::find(seen, seen + i, link) != seen + i) {
+      Fail(kDamagedChain);
+      return false;
+    }
+    seen[i] = slot;
+    slot = link;
+  }
+  return true;
 }
 
 bool ReleaseSlot(FileBlock& fb, int k, int32_t n) {
@@ -160,6 +207,7 @@ bool ReleaseSlot(FileBlock& fb, int k, int32_t n) {
   if (!WriteAt(k == 0 ? fb.data : fb.index, SlotPosition(fb, k, n), 4, b)) return false;
   hs.first_free = n;
   hs.free_count += 1;
+  hs.taken_from_free.erase(n);
   return true;
 }
 

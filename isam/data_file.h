@@ -7,7 +7,9 @@
 //    mark it dirty; only the chain link (first 4 bytes of the slot) is written at once, the
 //    header waits for the publish at unlock.
 //  * A free slot's link is never 0; a link of 0, above slots used or below -1 is a damaged
-//    chain (10170) and leaves the header untouched.
+//    chain (10170) and leaves the header untouched. So is a chain that leads back to a slot
+//    this process took from it since it last read the header and has not released since, or
+//    to an index page the pool holds as part of the tree: a cycle would hand it out twice.
 //  * MarkModified writes the single in-use byte 1 once per modified cycle; only a publish
 //    writes it back to 0.
 #pragma once
@@ -45,6 +47,11 @@ bool ReadHeader(FileBlock& fb, int k);
 bool WriteHeader(FileBlock& fb, int k);
 
 bool TakeSlot(FileBlock& fb, int k, int32_t* n);
+// Reads ahead the next `count` entries (at most 9) of chain k as TakeSlot would take them,
+// without taking any: false with 10170 when one of them would fail or the chain comes back to
+// an entry already passed. A change that needs several slots checks first, so that a damaged
+// chain stops it before it has changed anything.
+bool CheckChainAhead(FileBlock& fb, int k, int count);
 bool ReleaseSlot(FileBlock& fb, int k, int32_t n);
 bool MarkModified(FileBlock& fb);
 

@@ -28,7 +28,11 @@ void CloseAtExit() {
 
 }  // namespace
 
-Engine& Eng() {
+namespace detail {
+
+Engine* current_engine = nullptr;
+
+Engine& CreateEngine() {
   std::unique_ptr<Engine>& h = Holder();
   if (!h) {
     h = std::make_unique<Engine>();
@@ -39,8 +43,11 @@ Engine& Eng() {
       std::atexit(CloseAtExit);
     }
   }
+  current_engine = h.get();
   return *h;
 }
+
+}  // namespace detail
 
 bool IsOpenBlock(const FileBlock* fb) {
   if (fb == nullptr) return false;
@@ -52,6 +59,7 @@ void ResetEngine(platform::Env* env) {
   std::unique_ptr<Engine>& h = Holder();
   if (h) {
     DiscardOpenBlocks(*h);
+    detail::current_engine = nullptr;
     h.reset();
   }
   Eng().env = env != nullptr ? env : platform::Env::Default();

@@ -45,7 +45,16 @@ struct Engine {
   LockTable locks;
 };
 
-Engine& Eng();
+namespace detail {
+extern Engine* current_engine;  // null until first use and after ResetEngine
+Engine& CreateEngine();
+}  // namespace detail
+
+// Called on every engine step, so the common case is one load.
+inline Engine& Eng() {
+  Engine* e = detail::current_engine;
+  return e != nullptr ? *e : detail::CreateEngine();
+}
 
 // True when fb is in the open list (compared by address, never dereferenced).
 bool IsOpenBlock(const FileBlock* fb);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "isam/engine_file.h"
@@ -48,6 +49,10 @@ struct HeaderState {
   bool path_valid = false;
   uint8_t key_length = 0;
   int32_t row_offset = 0;
+  // Slots this process took from the free chain since the chain was last read from the file
+  // and has not released since: a chain that leads to one of them again has a cycle, and
+  // following it would hand a slot in use out a second time.
+  std::unordered_set<int32_t> taken_from_free;
   KeyPath path;
   // Stepping with FirstKey/NextKey: the last key handed out and whether the path still
   // stands on it (any other search moves the path).
@@ -66,6 +71,10 @@ struct NetState {
   uint16_t slot_size = 1;
   uint16_t own_slot = 0;
   uint16_t highest_slot = 0;
+  // Scratch for merging a ChangeSet into the mailboxes, kept to spare an allocation per
+  // publish.
+  std::vector<uint8_t> merge_buf;
+  std::vector<uint8_t> merge_pattern;
 };
 
 struct FileBlock {

@@ -50,7 +50,7 @@ bool ReadIndexHeader(FileBlock& fb, int k, bool at_open) {
   HeaderState& hs = fb.headers[k];
   uint8_t buf[kIndexHeaderBytes];
   if (!ReadAt(fb.index, hs.row_offset, sizeof buf, buf)) return false;
-  HeaderState decoded = hs;
+  HeaderState decoded;
   int32_t code = DecodeIndexHeader(buf, &decoded);
   if (code == kOk && !at_open &&
       (decoded.slot_size != hs.slot_size || decoded.items_per_page != hs.items_per_page)) {
@@ -69,6 +69,7 @@ bool ReadIndexHeader(FileBlock& fb, int k, bool at_open) {
   hs.key_count = decoded.key_count;
   hs.items_per_page = decoded.items_per_page;
   hs.key_length = decoded.key_length;
+  hs.taken_from_free.clear();
   return true;
 }
 

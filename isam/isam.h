@@ -69,7 +69,8 @@ int32_t LookupKey(FileBlock* fb, uint16_t k, int32_t& n, const std::string& key)
 // Reads record n (1..records used) into `record` (record-length bytes).
 void ReadRecord(FileBlock* fb, int32_t n, void* record);
 // Steps through index k in key order: FirstKey gives the smallest key, NextKey the one after
-// the previous result; at the end StatusCode() is 10250.
+// the previous result; at the end StatusCode() is 10250. A step that would not move forward
+// (keys out of order in a damaged index) gives 10170, so every walk ends.
 void FirstKey(FileBlock* fb, uint16_t k, int32_t& n, std::string& key);
 void NextKey(FileBlock* fb, uint16_t k, int32_t& n, std::string& key);
 // Facts about an open set.

@@ -78,6 +78,7 @@ Step ReplayHeader(FileBlock& fb, int64_t& pos) {
   hs.first_free = image_first_free;
   hs.free_count = GetI32(image, 4);
   hs.slots_used = image_used;
+  hs.taken_from_free.clear();
   if (k >= 1) {
     hs.root = GetI32(image, kIhRoot);
     hs.duplicates = image[kIhDuplicates] != 0;

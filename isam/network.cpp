@@ -144,32 +144,44 @@ bool MergeChangeSet(FileBlock& fb, const ChangeSet& cs) {
   uint8_t mark[2];
   PutU16(mark, 0, kUserAreaMark);
   if (!WriteAt(fb.dia, 1, 2, mark)) return false;
-  std::vector<uint8_t> buf;
+  std::vector<uint8_t>& buf = net.merge_buf;
+  std::vector<uint8_t>& pattern = net.merge_pattern;
+  const size_t chunk_bytes = static_cast<size_t>(chunk) * slot;
   try {
-    buf.resize(static_cast<size_t>(chunk) * slot);
+    buf.resize(chunk_bytes);
+    pattern.resize(chunk_bytes);
   } catch (const std::bad_alloc&) {
     Fail(kOtherFileError);
     return false;
   }
+  // The ChangeSet repeated once per mailbox of a chunk, so that a chunk is merged in one
+  // pass over its bytes.
+  std::memcpy(pattern.data(), cs.data(), static_cast<size_t>(slot));
+  for (size_t have = static_cast<size_t>(slot); have < chunk_bytes; have *= 2) {
+    std::memcpy(pattern.data() + have, pattern.data(), std::min(have, chunk_bytes - have));
+  }
+  uint8_t first_box[sizeof(ChangeSet)];
   for (int start = 0; start < positions; start += chunk) {
     int count = std::min(chunk, positions - start);
     size_t bytes = static_cast<size_t>(count) * slot;
     int64_t off = MailboxOffset(net, start);
+    uint8_t* const data = buf.data();
     if (all) {
-      std::fill(buf.begin(), buf.end(), 0);
-    } else if (!ReadAt(fb.dia, off, bytes, buf.data())) {
-      return false;
+      std::memcpy(data, pattern.data(), bytes);
+      // Position 0 is nobody's mailbox: it is written as zeros.
+      if (start == 0) std::memset(data, 0, static_cast<size_t>(slot));
+    } else {
+      if (!ReadAt(fb.dia, off, bytes, data)) return false;
+      // Position 0 keeps what it held.
+      if (start == 0) std::memcpy(first_box, data, static_cast<size_t>(slot));
+      for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(data[i] | pattern[i]);
+      if (start == 0) std::memcpy(data, first_box, static_cast<size_t>(slot));
     }
-    for (int i = 0; i < count; ++i) {
-      int pos = start + i;
-      uint8_t* box = buf.data() + static_cast<size_t>(i) * slot;
-      if (pos == net.own_slot) {
-        std::memset(box, 0, static_cast<size_t>(slot));
-      } else if (pos != 0) {
-        for (int b = 0; b < slot; ++b) box[b] = all ? cs[b] : static_cast<uint8_t>(box[b] | cs[b]);
-      }
+    if (net.own_slot >= start && net.own_slot < start + count) {
+      std::memset(data + static_cast<size_t>(net.own_slot - start) * slot, 0,
+                  static_cast<size_t>(slot));
     }
-    if (!WriteAt(fb.dia, off, bytes, buf.data())) return false;
+    if (!WriteAt(fb.dia, off, bytes, data)) return false;
   }
   return true;
 }

@@ -33,6 +33,14 @@ void Remember(HeaderState& hs, const uint8_t* key, int32_t ref) {
   hs.step_ref = ref;
 }
 
+// Whether (key, ref) sorts after (last, last_ref) in the order of index hs.
+bool After(const HeaderState& hs, const uint8_t* key, int32_t ref, const uint8_t* last,
+           int32_t last_ref) {
+  const int c = CompareKeys(key, last);
+  if (c != 0 || !hs.duplicates) return c > 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(ref) - static_cast<uint32_t>(last_ref)) > 0;
+}
+
 // The smallest key: an empty search key sorts before every key but an empty one.
 bool StepFirst(FileBlock* fb, int k, uint8_t* key, int32_t* ref) {
   uint8_t empty[kMaxKeyLength + 1] = {};
@@ -171,6 +179,7 @@ int32_t AddRecord(FileBlock* fb, int32_t& n, const void* record) {
           Eng().status = failed;
           h0.first_free = first_free;
           h0.free_count += 1;
+          h0.taken_from_free.erase(slot);  // back on the chain, free to be taken again
         } else {
           h0.slots_used -= 1;
         }
@@ -302,14 +311,20 @@ void NextKey(FileBlock* fb, uint16_t k, int32_t& n, std::string& key) {
       Fail(kNoFurtherKey);
       ok = false;
     } else {
-      bool stands = false;  // re-search from the last key handed out
-      if (!stands) {
-        uint8_t last[kMaxKeyLength + 1];
-        MakeKey(hs.step_key, last);
-        int32_t last_ref = hs.step_ref;
-        SearchPath(fb, k, last, last_ref);
-      }
+      // Re-search from the last key handed out, then step once.
+      uint8_t last[kMaxKeyLength + 1];
+      MakeKey(hs.step_key, last);
+      int32_t last_ref = hs.step_ref;
+      SearchPath(fb, k, last, last_ref);
       ok = StatusOk() && NextOnPath(fb, k, kb, &ref);
+      // Every step must move forward in key order (and record order among equal keys of an
+      // index with duplicates). A key at or before the last one means keys out of order in a
+      // page, and stepping on could go round between them for ever: a walk of a damaged index
+      // ends with 10170 instead, after at most as many steps as the index holds keys.
+      if (ok && !After(hs, kb, ref, last, hs.step_ref)) {
+        Fail(kDamagedChain);
+        ok = false;
+      }
     }
     if (ok) {
       Remember(hs, kb, ref);

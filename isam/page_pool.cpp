@@ -1,5 +1,7 @@
 #include "isam/page_pool.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -11,16 +13,45 @@
 
 namespace isam {
 
+namespace {
+
+// In memory an item is the record reference, the right child and the key with its length
+// byte, one after the other: on a little-endian machine its first key length + 9 bytes are
+// the item exactly as the file holds it, and a page packs and unpacks with one copy per item.
+constexpr bool kItemIsFileImage = std::endian::native == std::endian::little &&
+                                  offsetof(PageItem, ref) == 0 && offsetof(PageItem, child) == 4 &&
+                                  offsetof(PageItem, key) == 8;
+
+// Copies an item of n bytes (n <= 109) in whole 8-byte words: up to 7 bytes beyond it are
+// read and written too. Used only where those bytes belong to the next item of the same page,
+// or to the unused key tail of an in-memory item (112 bytes).
+inline void CopyItemWords(uint8_t* dst, const uint8_t* src, size_t n) {
+  for (size_t i = 0; i < n; i += 8) std::memcpy(dst + i, src + i, 8);
+}
+static_assert(sizeof(PageItem) >= ((kMaxKeyLength + kItemHeadBytes + 7) / 8) * 8);
+
+}  // namespace
+
 size_t PackPage(const IndexPage& page, int key_length, uint8_t* out) {
   PutU16(out, 0, page.count);
   PutI32(out, 2, page.leftmost);
+  const size_t item_bytes = static_cast<size_t>(key_length) + kItemHeadBytes;
   size_t pos = kPageHeadBytes;
   for (int i = 1; i <= page.count; ++i) {
     const PageItem& it = page.item[i];
-    PutI32(out, static_cast<int>(pos), it.ref);
-    PutI32(out, static_cast<int>(pos) + 4, it.child);
-    std::memcpy(out + pos + 8, it.key, static_cast<size_t>(key_length) + 1);
-    pos += static_cast<size_t>(key_length) + kItemHeadBytes;
+    if constexpr (kItemIsFileImage) {
+      // The words beyond this item land where the next item goes; the last copies exactly.
+      if (i < page.count) {
+        CopyItemWords(out + pos, reinterpret_cast<const uint8_t*>(&it), item_bytes);
+      } else {
+        std::memcpy(out + pos, &it, item_bytes);
+      }
+    } else {
+      PutI32(out, static_cast<int>(pos), it.ref);
+      PutI32(out, static_cast<int>(pos) + 4, it.child);
+      std::memcpy(out + pos + 8, it.key, static_cast<size_t>(key_length) + 1);
+    }
+    pos += item_bytes;
   }
   return pos;
 }
@@ -30,15 +61,25 @@ bool UnpackPage(const uint8_t* in, int key_length, int items_per_page, IndexPage
   if (count > items_per_page || count > kItemsPerPage) return false;
   page->count = count;
   page->leftmost = GetI32(in, 2);
+  const size_t item_bytes = static_cast<size_t>(key_length) + kItemHeadBytes;
   size_t pos = kPageHeadBytes;
   for (int i = 1; i <= count; ++i) {
     PageItem& it = page->item[i];
-    it.ref = GetI32(in, static_cast<int>(pos));
-    it.child = GetI32(in, static_cast<int>(pos) + 4);
     if (in[pos + 8] > key_length) return false;
-    std::memcpy(it.key, in + pos + 8, static_cast<size_t>(key_length) + 1);
-    std::memset(it.key + key_length + 1, 0, static_cast<size_t>(kMaxKeyLength - key_length));
-    pos += static_cast<size_t>(key_length) + kItemHeadBytes;
+    // Key bytes beyond the key length are never compared or written; they keep what the
+    // buffer held.
+    if constexpr (kItemIsFileImage) {
+      if (i < count) {
+        CopyItemWords(reinterpret_cast<uint8_t*>(&it), in + pos, item_bytes);
+      } else {
+        std::memcpy(&it, in + pos, item_bytes);
+      }
+    } else {
+      it.ref = GetI32(in, static_cast<int>(pos));
+      it.child = GetI32(in, static_cast<int>(pos) + 4);
+      std::memcpy(it.key, in + pos + 8, static_cast<size_t>(key_length) + 1);
+    }
+    pos += item_bytes;
   }
   return true;
 }
@@ -60,91 +101,174 @@ int PagePool::Allocate(int n) {
     } catch (const std::bad_alloc&) {
       break;
     }
-    int idx = static_cast<int>(buffers_.size()) - 1;
-    buffers_[idx]->image.buffer = idx;
-    if (idx == 0) {
-      buffers_[0]->prev = buffers_[0]->next = 0;
-      head_ = 0;
-    } else {
-      // Link right after the head.
-      int after = buffers_[head_]->next;
-      buffers_[idx]->prev = head_;
-      buffers_[idx]->next = after;
-      buffers_[after]->prev = idx;
-      buffers_[head_]->next = idx;
-    }
+    buffers_.back()->image.buffer = static_cast<int32_t>(buffers_.size()) - 1;
   }
+  const size_t count = buffers_.size();
+  size_t cells = 16;
+  while (cells < 2 * count) cells *= 2;
   try {
-    order_.assign(buffers_.size(), 0);
+    slots_.assign(count, Slot{});
+    order_.assign(count, 0);
+    dirty_.reserve(count);
+    table_.assign(cells, -1);
   } catch (const std::bad_alloc&) {
     FreeAll();
   }
-  if (static_cast<int>(buffers_.size()) < kMinBuffers || packed_.empty()) {
+  mask_ = table_.size() - 1;
+  // The ring: buffer 0 is the head, every further one linked right after it.
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    const int idx = static_cast<int>(i);
+    if (idx == 0) {
+      slots_[0].prev = slots_[0].next = 0;
+      head_ = 0;
+    } else {
+      const int after = slots_[head_].next;
+      slots_[idx].prev = head_;
+      slots_[idx].next = after;
+      slots_[after].prev = idx;
+      slots_[head_].next = idx;
+    }
+  }
+  if (static_cast<int>(slots_.size()) < kMinBuffers || packed_.empty()) {
     FreeAll();
     Fail(kTooFewBuffersAllocated);
     return 0;
   }
-  return static_cast<int>(buffers_.size());
+  return static_cast<int>(slots_.size());
 }
 
 void PagePool::FreeAll() {
   buffers_.clear();
   buffers_.shrink_to_fit();
+  slots_.clear();
+  table_.clear();
+  order_.clear();
+  dirty_.clear();
+  mask_ = 0;
   head_ = 0;
 }
 
+size_t PagePool::Home(const FileBlock* fb, int k, int32_t n) const {
+  uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(fb));
+  h ^= (static_cast<uint64_t>(static_cast<uint32_t>(n)) << 7) ^ static_cast<uint64_t>(k);
+  h *= 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32) & mask_;
+}
+
+int PagePool::Find(const FileBlock* fb, int k, int32_t n) const {
+  if (table_.empty()) return -1;
+  for (size_t i = Home(fb, k, n);; i = (i + 1) & mask_) {
+    const int b = table_[i];
+    if (b < 0) return -1;
+    const Slot& x = slots_[b];
+    if (x.owner == fb && x.page == n && x.key == k) return b;
+  }
+}
+
+void PagePool::IndexInsert(int b) {
+  const Slot& x = slots_[b];
+  size_t i = Home(x.owner, x.key, x.page);
+  while (table_[i] >= 0) i = (i + 1) & mask_;
+  table_[i] = b;
+}
+
+void PagePool::IndexErase(int b) {
+  const Slot& x = slots_[b];
+  size_t i = Home(x.owner, x.key, x.page);
+  while (table_[i] != b) i = (i + 1) & mask_;
+  // Backward shift: move later entries of the probe run into the hole when their home allows.
+  size_t j = i;
+  for (;;) {
+    j = (j + 1) & mask_;
+    const int c = table_[j];
+    if (c < 0) break;
+    const Slot& y = slots_[c];
+    const size_t home = Home(y.owner, y.key, y.page);
+    // c may move to i when its home does not lie cyclically within (i, j].
+    const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (stays) continue;
+    table_[i] = c;
+    i = j;
+  }
+  table_[i] = -1;
+}
+
+void PagePool::Assign(int b, FileBlock* fb, int k, int32_t n) {
+  Slot& x = slots_[b];
+  x.owner = fb;
+  x.page = n;
+  x.key = static_cast<uint16_t>(k);
+  IndexInsert(b);
+}
+
+void PagePool::Release(int b) {
+  Slot& x = slots_[b];
+  if (x.owner != nullptr) IndexErase(b);
+  x.owner = nullptr;
+  x.dirty = false;
+}
+
+void PagePool::SetDirty(int b) {
+  Slot& x = slots_[b];
+  x.dirty = true;
+  if (!x.listed) {
+    x.listed = true;
+    dirty_.push_back(b);  // capacity for every buffer was reserved
+  }
+}
+
 void PagePool::MakeMostRecent(int b) {
-  if (buffers_[head_]->prev == b) return;
+  slots_[b].stamp = ++clock_;
+  if (slots_[head_].prev == b) return;
   if (b == head_) {
-    head_ = buffers_[head_]->next;
+    head_ = slots_[head_].next;
     return;
   }
-  Buffer& x = *buffers_[b];
-  buffers_[x.prev]->next = x.next;
-  buffers_[x.next]->prev = x.prev;
-  int before = buffers_[head_]->prev;
+  Slot& x = slots_[b];
+  slots_[x.prev].next = x.next;
+  slots_[x.next].prev = x.prev;
+  const int before = slots_[head_].prev;
   x.prev = before;
   x.next = head_;
-  buffers_[before]->next = b;
-  buffers_[head_]->prev = b;
+  slots_[before].next = b;
+  slots_[head_].prev = b;
 }
 
 // Moves every owned buffer to the most recent end in ring order, so free buffers gather at
 // the head and are reused first.
 void PagePool::CollectFreeAtHead() {
-  size_t n = buffers_.size();
+  const size_t n = slots_.size();
   std::vector<int>& order = order_;
   int b = head_;
   for (size_t i = 0; i < n; ++i) {
     order[i] = b;
-    b = buffers_[b]->next;
+    b = slots_[b].next;
   }
   for (size_t i = 0; i < n; ++i) {
-    if (buffers_[order[i]]->owner != nullptr) MakeMostRecent(order[i]);
+    if (slots_[order[i]].owner != nullptr) MakeMostRecent(order[i]);
   }
 }
 
 bool PagePool::WritePage(int b) {
-  Buffer& buf = *buffers_[b];
-  buf.dirty = false;
-  FileBlock* fb = buf.owner;
-  const HeaderState& hs = fb->headers[buf.key];
-  size_t len = PackPage(buf.image, hs.key_length, packed_.data());
-  if (WriteAt(fb->index, SlotPosition(*fb, buf.key, buf.page), len, packed_.data())) return true;
+  Slot& x = slots_[b];
+  x.dirty = false;
+  FileBlock* fb = x.owner;
+  const HeaderState& hs = fb->headers[x.key];
+  size_t len = PackPage(buffers_[b]->image, hs.key_length, packed_.data());
+  if (WriteAt(fb->index, SlotPosition(*fb, x.key, x.page), len, packed_.data())) return true;
   // The file does not hold the image: it stays dirty, so the next flush or publish writes it
   // again instead of reporting the change stored.
-  buf.dirty = true;
+  x.dirty = true;
   return false;
 }
 
 bool PagePool::ReadPage(int b, FileBlock* fb, int k, int32_t n) {
-  Buffer& buf = *buffers_[b];
   const HeaderState& hs = fb->headers[k];
   if (!ReadAt(fb->index, SlotPosition(*fb, k, n), static_cast<size_t>(hs.slot_size),
               packed_.data())) {
     return false;
   }
-  if (!UnpackPage(packed_.data(), hs.key_length, hs.items_per_page, &buf.image)) {
+  if (!UnpackPage(packed_.data(), hs.key_length, hs.items_per_page, &buffers_[b]->image)) {
     Fail(kDamagedChain);
     return false;
   }
@@ -152,7 +276,7 @@ bool PagePool::ReadPage(int b, FileBlock* fb, int k, int32_t n) {
 }
 
 IndexPage* PagePool::GetPage(FileBlock* fb, int k, int32_t n) {
-  if (buffers_.empty()) {
+  if (slots_.empty()) {
     Fail(kNotStarted);
     return nullptr;
   }
@@ -160,75 +284,85 @@ IndexPage* PagePool::GetPage(FileBlock* fb, int k, int32_t n) {
     Fail(kDamagedChain);
     return nullptr;
   }
-  int b = buffers_[head_]->prev;
-  for (size_t i = 0; i < buffers_.size(); ++i) {
-    Buffer& x = *buffers_[b];
-    if (x.owner == fb && x.page == n && x.key == k) {
-      MakeMostRecent(b);
-      return &x.image;
-    }
-    b = x.prev;
+  int b = Find(fb, k, n);
+  if (b >= 0) {
+    MakeMostRecent(b);
+    return &buffers_[b]->image;
   }
   b = head_;
-  Buffer& x = *buffers_[b];
+  Slot& x = slots_[b];
   if (x.owner != nullptr && x.dirty && !WritePage(b)) return nullptr;
-  x.owner = nullptr;
-  x.dirty = false;
+  Release(b);
   if (!ReadPage(b, fb, k, n)) return nullptr;
-  x.owner = fb;
-  x.page = n;
-  x.key = static_cast<uint16_t>(k);
+  Assign(b, fb, k, n);
   MakeMostRecent(b);
-  return &x.image;
+  return &buffers_[b]->image;
 }
 
 IndexPage* PagePool::AllocatePage(FileBlock* fb, int k, int32_t* n) {
   int b = head_;
-  Buffer& x = *buffers_[b];
+  Slot& x = slots_[b];
   if (x.owner != nullptr && x.dirty && !WritePage(b)) return nullptr;
-  x.owner = nullptr;
-  x.dirty = false;
+  Release(b);
   if (!TakeSlot(*fb, k, n)) return nullptr;
   ++changes_;
-  x.owner = fb;
-  x.page = *n;
-  x.key = static_cast<uint16_t>(k);
-  x.image.count = 0;
-  x.image.leftmost = 0;
+  Assign(b, fb, k, *n);
+  IndexPage& image = buffers_[b]->image;
+  image.count = 0;
+  image.leftmost = 0;
   MakeMostRecent(b);
-  return &x.image;
+  return &image;
 }
 
 void PagePool::FreePage(IndexPage* page) {
-  Buffer& x = *buffers_[page->buffer];
+  const int b = page->buffer;
+  Slot& x = slots_[b];
   if (x.owner == nullptr) return;
   ++changes_;
   ReleaseSlot(*x.owner, x.key, x.page);
-  x.owner = nullptr;
-  x.dirty = false;
+  Release(b);
   CollectFreeAtHead();
 }
 
 void PagePool::MarkDirty(IndexPage* page) {
-  Buffer& x = *buffers_[page->buffer];
-  if (x.owner != nullptr) {
-    x.dirty = true;
+  const int b = page->buffer;
+  if (slots_[b].owner != nullptr) {
+    SetDirty(b);
     ++changes_;
   }
 }
 
 bool PagePool::FlushPages(FileBlock* fb, bool release) {
-  int b = head_;
-  for (size_t i = 0; i < buffers_.size(); ++i) {
-    Buffer& x = *buffers_[b];
-    int next = x.next;
-    if (x.owner == fb) {
-      if (x.dirty && !WritePage(b)) return false;
-      if (release) x.owner = nullptr;
+  // The dirty buffers of fb, written from the least recently used on: the order a walk of
+  // the ring from its head meets them.
+  std::vector<int>& mine = order_;
+  size_t count = 0;
+  size_t kept = 0;
+  for (const int b : dirty_) {
+    Slot& x = slots_[b];
+    if (!x.dirty) {
+      x.listed = false;
+      continue;
     }
-    b = next;
+    dirty_[kept++] = b;
+    if (x.owner == fb) mine[count++] = b;
   }
-  if (release) CollectFreeAtHead();
+  dirty_.resize(kept);
+  for (size_t i = 1; i < count; ++i) {
+    const int b = mine[i];
+    size_t j = i;
+    for (; j > 0 && slots_[mine[j - 1]].stamp > slots_[b].stamp; --j) mine[j] = mine[j - 1];
+    mine[j] = b;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!WritePage(mine[i])) return false;
+  }
+  if (release) {
+    for (size_t b = 0; b < slots_.size(); ++b) {
+      if (slots_[b].owner == fb) Release(static_cast<int>(b));
+    }
+    CollectFreeAtHead();
+  }
   return true;
 }
 
@@ -248,33 +382,22 @@ bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
 }
 
 void PagePool::DropBuffers(FileBlock* fb) {
-  for (auto& x : buffers_) {
-    if (x->owner == fb) {
-      x->owner = nullptr;
-      x->dirty = false;
-    }
+  for (size_t b = 0; b < slots_.size(); ++b) {
+    if (slots_[b].owner == fb) Release(static_cast<int>(b));
   }
 }
 
 void PagePool::DropIndexBuffers(FileBlock* fb, int k) {
-  for (auto& x : buffers_) {
-    if (x->owner == fb && x->key == k) {
-      x->owner = nullptr;
-      x->dirty = false;
-    }
+  for (size_t b = 0; b < slots_.size(); ++b) {
+    if (slots_[b].owner == fb && slots_[b].key == k) Release(static_cast<int>(b));
   }
 }
 
-bool PagePool::Holds(const FileBlock* fb, int k, int32_t n) const {
-  for (const auto& x : buffers_) {
-    if (x->owner == fb && x->key == k && x->page == n) return true;
-  }
-  return false;
-}
+bool PagePool::Holds(const FileBlock* fb, int k, int32_t n) const { return Find(fb, k, n) >= 0; }
 
 int PagePool::DirtyCount(const FileBlock* fb) const {
   int c = 0;
-  for (const auto& x : buffers_) c += (x->owner == fb && x->dirty) ? 1 : 0;
+  for (const Slot& x : slots_) c += (x.owner == fb && x.dirty) ? 1 : 0;
   return c;
 }
 

@@ -35,8 +35,8 @@ struct PageItem {
 struct IndexPage {
   uint16_t count = 0;
   int32_t leftmost = 0;
-  PageItem item[kItemsPerPage + 1];  // items 1..count; item[0] unused
   int32_t buffer = -1;               // the pool buffer holding this image
+  PageItem item[kItemsPerPage + 1];  // items 1..count; item[0] unused
   int32_t Child(int i) const { return i == 0 ? leftmost : item[i].child; }
 };
 
@@ -45,7 +45,7 @@ class PagePool {
   // Allocates up to n buffers while memory lasts; fewer than 8: none, status 10000, 0.
   int Allocate(int n);
   void FreeAll();
-  int Count() const { return static_cast<int>(buffers_.size()); }
+  int Count() const { return static_cast<int>(slots_.size()); }
 
   IndexPage* GetPage(FileBlock* fb, int k, int32_t n);
   IndexPage* AllocatePage(FileBlock* fb, int k, int32_t* n);
@@ -66,24 +66,45 @@ class PagePool {
   int DirtyCount(const FileBlock* fb) const;
 
  private:
-  struct Buffer {
+  // What the pool knows of a buffer, kept apart from the page images so that the LRU ring,
+  // the index and the flush touch a few compact bytes per buffer, not a page each.
+  struct Slot {
     int prev = 0;
     int next = 0;
     FileBlock* owner = nullptr;
     int32_t page = 0;
     uint16_t key = 0;
     bool dirty = false;
+    bool listed = false;  // on dirty_
+    uint64_t stamp = 0;   // when last made most recent: owned buffers lie in ring order by it
+  };
+  struct Buffer {
     IndexPage image;
   };
   void MakeMostRecent(int b);
   void CollectFreeAtHead();
   bool WritePage(int b);
   bool ReadPage(int b, FileBlock* fb, int k, int32_t n);
+  void SetDirty(int b);
+  // Gives buffer b an owner (entered in the index) or none (taken out of it).
+  void Assign(int b, FileBlock* fb, int k, int32_t n);
+  void Release(int b);
+  // The index from (owner, index, page) to buffer: open addressing with linear probing over
+  // a table of at least twice the buffers, allocated once, so a lookup never scans the pool.
+  size_t Home(const FileBlock* fb, int k, int32_t n) const;
+  int Find(const FileBlock* fb, int k, int32_t n) const;
+  void IndexInsert(int b);
+  void IndexErase(int b);
 
   std::vector<std::unique_ptr<Buffer>> buffers_;
+  std::vector<Slot> slots_;
+  std::vector<int> table_;  // buffer numbers, -1 for an empty cell
+  size_t mask_ = 0;
   int head_ = 0;
+  uint64_t clock_ = 0;
   std::vector<uint8_t> packed_;  // one packed page for transfers
-  std::vector<int> order_;       // scratch for CollectFreeAtHead
+  std::vector<int> order_;       // scratch for CollectFreeAtHead and the flush
+  std::vector<int> dirty_;       // buffers that were made dirty since they were last listed
   uint64_t changes_ = 0;
 };
 

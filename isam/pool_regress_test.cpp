@@ -173,5 +173,32 @@ TEST_F(FailedWriteTest, TreeChangeFailingBeforeItsFirstChangeLeavesTheSetSound) 
   EXPECT_TRUE(VerifyDataFileSet(nullptr, base_).Sound());
 }
 
+// A record write that fails on a slot taken from the free chain puts the slot back; the next
+// add takes that same slot again (it is free, not a chain that came round to a slot in use).
+TEST_F(FailedWriteTest, FailedAddOnAFreedSlotLeavesItToTheNextAdd) {
+  ASSERT_NO_FATAL_FAILURE(Start(8));
+  LockDataFile(fb_);
+  ASSERT_NO_FATAL_FAILURE(AddWithKey(Key(1)));
+  std::vector<uint8_t> rec(kRecordLength, 0);
+  int32_t n = 0;
+  AddRecord(fb_, n, rec.data());
+  ASSERT_EQ(n, 2);
+  DeleteRecord(fb_, 2);
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  env_.FailNth(CallKind::kWrite, env_.Calls(CallKind::kWrite) + 1, platform::kErrDiskFull);
+  AddRecord(fb_, n, rec.data());
+  EXPECT_FALSE(StatusOk());
+  AddRecord(fb_, n, rec.data());
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  EXPECT_EQ(n, 2);
+  InsertKey(fb_, 1, n, Key(2));
+  UnlockDataFile(fb_);
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  CloseDataFile(fb_);
+  VerifyOptions options;
+  options.check_record_refs = true;
+  EXPECT_TRUE(VerifyDataFileSet(nullptr, base_, options).Sound());
+}
+
 }  // namespace
 }  // namespace isam
