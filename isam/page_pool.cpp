@@ -1,6 +1,5 @@
 #include "isam/page_pool.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -13,25 +12,6 @@
 
 namespace isam {
 
-namespace {
-
-// In memory an item is the record reference, the right child and the key with its length
-// byte, one after the other: on a little-endian machine its first key length + 9 bytes are
-// the item exactly as the file holds it, and a page packs and unpacks with one copy per item.
-constexpr bool kItemIsFileImage = std::endian::native == std::endian::little &&
-                                  offsetof(PageItem, ref) == 0 && offsetof(PageItem, child) == 4 &&
-                                  offsetof(PageItem, key) == 8;
-
-// Copies an item of n bytes (n <= 109) in whole 8-byte words: up to 7 bytes beyond it are
-// read and written too. Used only where those bytes belong to the next item of the same page,
-// or to the unused key tail of an in-memory item (112 bytes).
-inline void CopyItemWords(uint8_t* dst, const uint8_t* src, size_t n) {
-  for (size_t i = 0; i < n; i += 8) std::memcpy(dst + i, src + i, 8);
-}
-static_assert(sizeof(PageItem) >= ((kMaxKeyLength + kItemHeadBytes + 7) / 8) * 8);
-
-}  // namespace
-
 size_t PackPage(const IndexPage& page, int key_length, uint8_t* out) {
   PutU16(out, 0, page.count);
   PutI32(out, 2, page.leftmost);
@@ -39,18 +19,9 @@ size_t PackPage(const IndexPage& page, int key_length, uint8_t* out) {
   size_t pos = kPageHeadBytes;
   for (int i = 1; i <= page.count; ++i) {
     const PageItem& it = page.item[i];
-    if constexpr (kItemIsFileImage) {
-      // The words beyond this item land where the next item goes; the last copies exactly.
-      if (i < page.count) {
-        CopyItemWords(out + pos, reinterpret_cast<const uint8_t*>(&it), item_bytes);
-      } else {
-        std::memcpy(out + pos, &it, item_bytes);
-      }
-    } else {
-      PutI32(out, static_cast<int>(pos), it.ref);
-      PutI32(out, static_cast<int>(pos) + 4, it.child);
-      std::memcpy(out + pos + 8, it.key, static_cast<size_t>(key_length) + 1);
-    }
+    PutI32(out, static_cast<int>(pos), it.ref);
+    PutI32(out, static_cast<int>(pos) + 4, it.child);
+    std::memcpy(out + pos + 8, it.key, static_cast<size_t>(key_length) + 1);
     pos += item_bytes;
   }
   return pos;
@@ -68,17 +39,9 @@ bool UnpackPage(const uint8_t* in, int key_length, int items_per_page, IndexPage
     if (in[pos + 8] > key_length) return false;
     // Key bytes beyond the key length are never compared or written; they keep what the
     // buffer held.
-    if constexpr (kItemIsFileImage) {
-      if (i < count) {
-        CopyItemWords(reinterpret_cast<uint8_t*>(&it), in + pos, item_bytes);
-      } else {
-        std::memcpy(&it, in + pos, item_bytes);
-      }
-    } else {
-      it.ref = GetI32(in, static_cast<int>(pos));
-      it.child = GetI32(in, static_cast<int>(pos) + 4);
-      std::memcpy(it.key, in + pos + 8, static_cast<size_t>(key_length) + 1);
-    }
+    it.ref = GetI32(in, static_cast<int>(pos));
+    it.child = GetI32(in, static_cast<int>(pos) + 4);
+    std::memcpy(it.key, in + pos + 8, static_cast<size_t>(key_length) + 1);
     pos += item_bytes;
   }
   return true;
