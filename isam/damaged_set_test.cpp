@@ -485,5 +485,64 @@ TEST_F(DamagedSetTest, RecordChainCycleIsNotHandedOutTwice) {
   EXPECT_TRUE(StatusOk()) << StatusCode();
 }
 
+// A header that counts records or pages the files do not hold would place the next new slot
+// far beyond the end of the file and grow it by as much. The add and the insert that would
+// take such a slot stop with 10170, and neither file grows.
+TEST_F(DamagedSetTest, SlotsCountedBeyondTheFileAreNeverWritten) {
+  const struct {
+    const char* what;
+    std::function<void(Files&)> damage;
+    bool insert;  // the damage is met by a key insert (else by a record add)
+  } cases[] = {
+      {"records used far beyond the data file",
+       [](Files& f) {
+         Patch(f.dat, 0, LE32(-1));
+         Patch(f.dat, 4, LE32(0));
+         Patch(f.dat, 8, LE32(0x7FFF0000));
+       },
+       false},
+      {"records used one beyond the data file",
+       [](Files& f) {
+         Patch(f.dat, 0, LE32(-1));
+         Patch(f.dat, 4, LE32(0));
+         Patch(f.dat, 8, LE32(101));
+       },
+       false},
+      {"index 1: pages used far beyond the index file, no free page",
+       [](Files& f) { Patch(f.ix, kUsed, LE32(0x7FFF0000)); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f = sound_;
+    c.damage(f);
+    Spill(set_.dat(), f.dat);
+    Spill(set_.ix(), f.ix);
+    Spill(set_.dia(), f.dia);
+    FileBlock* fb = nullptr;
+    OpenDataFile(fb, set_.base(), false);
+    ASSERT_TRUE(StatusOk()) << StatusCode();
+    LockDataFile(fb);
+    ASSERT_TRUE(StatusOk()) << StatusCode();
+    int32_t code = 0;
+    if (c.insert) {
+      // Keys beyond the last one fill the right leaf until it splits and needs a new page.
+      for (int i = 0; i < 200 && code == 0; ++i) {
+        InsertKey(fb, 1, 1, "ZZ" + std::to_string(1000 + i));
+        code = StatusOk() ? 0 : StatusCode();
+      }
+    } else {
+      const std::string rec(kRecLen, 'r');
+      int32_t n = 0;
+      AddRecord(fb, n, rec.data());
+      code = StatusOk() ? 0 : StatusCode();
+    }
+    EXPECT_EQ(code, 10170);
+    UnlockDataFile(fb);
+    CloseDataFile(fb);
+    EXPECT_EQ(Slurp(set_.dat()).size(), f.dat.size());
+    EXPECT_EQ(Slurp(set_.ix()).size(), f.ix.size());
+  }
+}
+
 }  // namespace
 }  // namespace isam

@@ -144,6 +144,22 @@ bool TakeSlot(FileBlock& fb, int k, int32_t* n) {
       Fail(kDamagedChain);
       return false;
     }
+    // A new slot starts at the end of the file. A header that counts slots the file does not
+    // hold (a damaged header, or one restored from a damaged journal) would make the write land
+    // far beyond the end and grow the file by as much: refused before anything changes.
+    const int64_t next_slot_start =
+        k == 0 ? static_cast<int64_t>(hs.slots_used + 1) * hs.slot_size
+               : (hs.slots_used + 1 > fb.row_count
+                      ? static_cast<int64_t>(fb.row_count + 1) * fb.row_size
+                      : 0);
+    if (next_slot_start > 0) {
+      int64_t size = 0;
+      if (!FileSize(k == 0 ? fb.data : fb.index, &size)) return false;
+      if (size < next_slot_start) {
+        Fail(kDamagedChain);
+        return false;
+      }
+    }
     hs.last_from_free = false;
     hs.slots_used += 1;
     *n = hs.slots_used;
