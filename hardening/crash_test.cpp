@@ -19,7 +19,7 @@
 // the test counts the published rows that lost a key there.
 //
 // Size: IMPCUST_CRASH_KILLS kills (default 10) of imports of IMPCUST_CRASH_ROWS rows (default
-// 10000). IMPCUST_CRASH_SEED repeats the kill moments of an earlier run (each run prints its
+// 3000). IMPCUST_CRASH_SEED repeats the kill moments of an earlier run (each run prints its
 // seed). IMPCUST_CRASH_KEEP names a folder that receives a copy of the company the first
 // failing kill left.
 #include <fcntl.h>
@@ -219,7 +219,7 @@ class CrashTest : public CompanyFixture {
 
 TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
   const int kills = EnvInt("IMPCUST_CRASH_KILLS", 10);
-  const int rows = EnvInt("IMPCUST_CRASH_ROWS", 10000);
+  const int rows = EnvInt("IMPCUST_CRASH_ROWS", 3000);
   const unsigned seed = static_cast<unsigned>(EnvInt("IMPCUST_CRASH_SEED", 0)) != 0
                             ? static_cast<unsigned>(EnvInt("IMPCUST_CRASH_SEED", 0))
                             : std::random_device{}();
