@@ -20,8 +20,8 @@
 //
 // Size: IMPCUST_CRASH_KILLS kills (default 10) of imports of IMPCUST_CRASH_ROWS rows (default
 // 3000). IMPCUST_CRASH_SEED repeats the kill moments of an earlier run (each run prints its
-// seed). IMPCUST_CRASH_KEEP names a folder that receives a copy of the company the first
-// failing kill left.
+// seed). IMPCUST_CRASH_KEEP names a folder that receives a copy of the company left by the
+// first failing kill and by every kill whose set lost keys of published rows.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -189,6 +189,16 @@ class CrashTest : public CompanyFixture {
     return r;
   }
 
+  // With IMPCUST_CRASH_KEEP set, copies what a kill left there, for a look after the scratch
+  // folder is gone.
+  static void Keep(const fs::path& company, const std::string& name) {
+    const char* folder = std::getenv("IMPCUST_CRASH_KEEP");
+    if (folder == nullptr) return;
+    const fs::path keep = fs::path(folder) / name;
+    fs::create_directories(keep);
+    fs::copy(company, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+
   // The status of the next engine open of the customer set, made the way a program makes it.
   int32_t NextOpen(const fs::path& company) {
     platform::Env* env = platform::Env::Default();
@@ -331,6 +341,7 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
     const Witness& w = run.witness;
     for (const std::string& fault : w.faults) ADD_FAILURE() << "watcher before the kill: " << fault;
 
+    bool damaged = false;  // published rows lost a key in a set left in use
     const bool exists = fs::exists(run.company / "ARFILE01.DAT");
     Reading r = exists ? Read(run.company, rows) : Reading{};
     const int tool = exists ? IsamtoolCheck(run.company, root_ / (name + ".check")) : -1;
@@ -398,6 +409,8 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
                          : "; published records whole, keys damaged";
         }
         if (keyless != 0 || !r.problems.empty()) {
+          damaged = true;
+          Keep(run.company, name);
           std::printf("%s: %d published rows without both keys, %zu stray or repeated keys%s%s\n",
                       name.c_str(), keyless, r.problems.size(), r.problems.empty() ? "" : ": ",
                       r.problems.empty() ? "" : r.problems[0].c_str());
@@ -437,12 +450,7 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
     std::printf("%s at %6.0f ms: watcher %5d, last row %5d, %s\n", name.c_str(), at, w.reached,
                 r.last, outcome.c_str());
     ++outcomes[outcome];
-    if (HasFailure() && !failed_before && std::getenv("IMPCUST_CRASH_KEEP") != nullptr) {
-      // What the kill left, kept for a look after the scratch folder is gone.
-      const fs::path keep = fs::path(std::getenv("IMPCUST_CRASH_KEEP")) / name;
-      fs::create_directories(keep);
-      fs::copy(run.company, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
+    if (HasFailure() && !failed_before && !damaged) Keep(run.company, name);
     fs::remove_all(run.company);
   }
 
