@@ -33,7 +33,10 @@ void Exercise(isam::FileBlock* fb, uint8_t flags, const std::string& key_bytes) 
   // Reads and walks, each bounded.
   const int32_t used = isam::RecordsUsed(fb);
   for (int32_t n = 1; n <= used && n <= 16; ++n) isam::ReadRecord(fb, n, record.data());
-  isam::ReadRecord(fb, used + 1, record.data());
+  // One past the last record and far beyond it, without overflowing a count near the top.
+  const int32_t past = used < INT32_MAX ? used + 1 : INT32_MAX;
+  const int32_t far = used < INT32_MAX - 100 ? used + 100 : INT32_MAX;
+  isam::ReadRecord(fb, past, record.data());
   isam::ReadRecord(fb, -1, record.data());
   for (int k = 1; k <= keys && k <= 4; ++k) {
     int32_t n = 0;
@@ -91,7 +94,7 @@ void Exercise(isam::FileBlock* fb, uint8_t flags, const std::string& key_bytes) 
     }
   }
   isam::DeleteRecord(fb, 0);
-  isam::DeleteRecord(fb, used + 100);
+  isam::DeleteRecord(fb, far);
   if (flags & 16) isam::FlushDataFile(fb);
   isam::UnlockDataFile(fb);
   isam::UnlockDataFile(fb);
