@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/engine_sets.h"
@@ -32,7 +33,10 @@ void Exercise(isam::FileBlock* fb, uint8_t flags, const std::string& key_bytes) 
   // Reads and walks, each bounded.
   const int32_t used = isam::RecordsUsed(fb);
   for (int32_t n = 1; n <= used && n <= 16; ++n) isam::ReadRecord(fb, n, record.data());
-  isam::ReadRecord(fb, used + 1, record.data());
+  // One past the last record and far beyond it, without overflowing a count near the top.
+  const int32_t past = used < INT32_MAX ? used + 1 : INT32_MAX;
+  const int32_t far = used < INT32_MAX - 100 ? used + 100 : INT32_MAX;
+  isam::ReadRecord(fb, past, record.data());
   isam::ReadRecord(fb, -1, record.data());
   for (int k = 1; k <= keys && k <= 4; ++k) {
     int32_t n = 0;
@@ -55,18 +59,26 @@ void Exercise(isam::FileBlock* fb, uint8_t flags, const std::string& key_bytes) 
     std::copy(r.begin(), r.begin() + std::min<size_t>(r.size(), record.size()), record.begin());
     isam::AddRecord(fb, n, record.data());
     if (!isam::StatusOk()) continue;
-    bool keyed = true;
-    for (int k = 1; k <= keys && k <= 2 && keyed; ++k) {
-      isam::InsertKey(fb, static_cast<uint16_t>(k), n,
-                      k == 1 ? fuzz::SetKey1(1000 + i) : fuzz::SetKey2(1000 + i));
-      keyed = isam::StatusOk();
+    // The keys this add placed: (index, key).
+    std::vector<std::pair<uint16_t, std::string>> placed;
+    for (int k = 1; k <= keys && k <= 2; ++k) {
+      const std::string key = k == 1 ? fuzz::SetKey1(1000 + i) : fuzz::SetKey2(1000 + i);
+      isam::InsertKey(fb, static_cast<uint16_t>(k), n, key);
+      if (!isam::StatusOk()) break;
+      placed.emplace_back(static_cast<uint16_t>(k), key);
     }
-    if (flags & 2) isam::InsertKey(fb, 1, n, key_bytes);  // may be refused as a duplicate
+    if (flags & 2) {
+      isam::InsertKey(fb, 1, n, key_bytes);  // may be refused as a duplicate
+      if (isam::StatusOk()) placed.emplace_back(1, key_bytes);
+    }
     if (flags & 4) {
-      isam::RemoveKey(fb, 1, n, fuzz::SetKey1(1000 + i));
-      isam::RemoveKey(fb, 2, n, fuzz::SetKey2(1000 + i));
-      isam::RemoveKey(fb, 1, n, key_bytes);
-      isam::DeleteRecord(fb, n);
+      // Undo the add as a program does: the record is deleted only once no key names it.
+      bool unkeyed = true;
+      for (const auto& [k, key] : placed) {
+        isam::RemoveKey(fb, k, n, key);
+        unkeyed = unkeyed && isam::StatusOk();
+      }
+      if (unkeyed) isam::DeleteRecord(fb, n);
     }
   }
   if (flags & 8) {
@@ -74,13 +86,15 @@ void Exercise(isam::FileBlock* fb, uint8_t flags, const std::string& key_bytes) 
     int32_t n = 0;
     isam::LookupKey(fb, 1, n, fuzz::SetKey1(3));
     if (isam::StatusOk()) {
+      // The input's customer may carry another key 2; its record then stays, as a program
+      // keeps a record whose key it could not remove.
       isam::RemoveKey(fb, 1, n, fuzz::SetKey1(3));
-      isam::RemoveKey(fb, 2, n, fuzz::SetKey2(3));
-      isam::DeleteRecord(fb, n);
+      if (isam::StatusOk()) isam::RemoveKey(fb, 2, n, fuzz::SetKey2(3));
+      if (isam::StatusOk()) isam::DeleteRecord(fb, n);
     }
   }
   isam::DeleteRecord(fb, 0);
-  isam::DeleteRecord(fb, used + 100);
+  isam::DeleteRecord(fb, far);
   if (flags & 16) isam::FlushDataFile(fb);
   isam::UnlockDataFile(fb);
   isam::UnlockDataFile(fb);

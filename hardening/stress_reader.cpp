@@ -1,7 +1,7 @@
 // stress_reader: a process that watches a company's customer set through the engine's
 // read-only operations while imports write into it, and checks every customer it meets.
 //
-//   stress_reader lookup|watch COMPANY_DIR CODES_FILE STOP_FILE OUT_FILE
+//   stress_reader lookup|watch COMPANY_DIR CODES_FILE STOP_FILE OUT_FILE [PROGRESS_FILE]
 //
 // CODES_FILE holds one code a line. The reader waits for ARFILE01 to appear, opens it shared,
 // and runs until STOP_FILE exists:
@@ -9,13 +9,20 @@
 //           before, which must still be there). Every customer found must be the one its code
 //           stands for (hardening/stress_support.h) and must be found under key 2 as well: a
 //           key 1 without its record or its key 2 is a half-published change.
-//   watch   looks the codes up in file order, moving on when one is found; the codes are the
-//           rows of one import, which adds them in that order, so the count reached is a
-//           number of rows known to be published (a lookup sees a key only after the writer's
-//           unlock). Every customer found is checked as above.
+//   watch   follows one import through its codes, which are that import's rows in file order:
+//           the import adds them in that order, so finding a code shows that every code
+//           before it was published too (a lookup sees a key only after the writer's unlock),
+//           and the count reached is a number of rows known to be published. It probes ahead
+//           by a growing stride so as to keep up. Every customer found is checked as above. With PROGRESS_FILE, watch
+//           also writes there, as it goes, one line "reached N" for every code found and one
+//           line "fault ..." for every fault, each handed to the system at once, so that a
+//           process that kills the importer can read what was known published before the kill.
+//           In this mode an open that fails is retried until the stop file appears, because
+//           the set may still be in the middle of its creation.
 // OUT_FILE receives one line "lookups L found F conflicts C reached R faults X". Faults are
 // also printed on stderr. Exit 0 without faults, 1 with faults, 2 on bad usage or when the set
 // could not be opened.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,7 +48,8 @@ struct Figures {
 
 class Reader {
  public:
-  Reader(platform::Env* env, std::string stop) : env_(env), stop_(std::move(stop)) {}
+  Reader(platform::Env* env, std::string stop, FILE* progress)
+      : env_(env), stop_(std::move(stop)), progress_(progress) {}
 
   bool Stopped() { return env_->FileExists(stop_); }
 
@@ -55,6 +63,10 @@ class Reader {
       }
       isam::OpenDataFile(fb_, kSet, false);
       if (isam::StatusOk()) return true;
+      if (progress_ != nullptr) {
+        env_->SleepMs(5);
+        continue;
+      }
       if (isam::StatusClass() != 2) {
         std::fprintf(stderr, "stress_reader: open failed with %d\n", isam::StatusCode());
         return false;
@@ -116,6 +128,14 @@ class Reader {
   void Fault(const std::string& what) {
     if (++figures_.faults <= kMaxFaultsShown)
       std::fprintf(stderr, "stress_reader: %s\n", what.c_str());
+    Progress("fault " + what);
+  }
+
+  // One line to the progress file, written through before the caller goes on.
+  void Progress(const std::string& line) {
+    if (progress_ == nullptr) return;
+    std::fputs((line + "\n").c_str(), progress_);
+    std::fflush(progress_);
   }
 
   Figures& figures() { return figures_; }
@@ -123,6 +143,7 @@ class Reader {
  private:
   platform::Env* env_;
   std::string stop_;
+  FILE* progress_;
   isam::FileBlock* fb_ = nullptr;
   Figures figures_;
 };
@@ -146,11 +167,19 @@ void RunLookups(Reader& reader, const std::vector<std::string>& codes) {
   }
 }
 
+// Keeps up with a fast import by looking further ahead after each find and closer after each
+// miss: a code found means every code before it was published too.
 void RunWatch(Reader& reader, const std::vector<std::string>& codes, platform::Env* env) {
-  size_t next = 0;
+  size_t next = 0;  // codes[0, next) are known published
+  size_t stride = 1;
   while (next < codes.size() && !reader.Stopped()) {
-    if (reader.Look(codes[next])) {
-      ++next;
+    const size_t probe = std::min(next + stride, codes.size()) - 1;
+    if (reader.Look(codes[probe])) {
+      next = probe + 1;
+      stride *= 2;
+      reader.Progress("reached " + std::to_string(next));
+    } else if (stride > 1) {
+      stride /= 2;
     } else {
       env->SleepMs(1);
     }
@@ -161,8 +190,9 @@ void RunWatch(Reader& reader, const std::vector<std::string>& codes, platform::E
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6 || (std::strcmp(argv[1], "lookup") != 0 && std::strcmp(argv[1], "watch") != 0)) {
-    std::fprintf(stderr, "usage: %s lookup|watch COMPANY_DIR CODES_FILE STOP_FILE OUT_FILE\n",
+  if (argc < 6 || argc > 7 || (std::strcmp(argv[1], "lookup") != 0 && std::strcmp(argv[1], "watch") != 0)) {
+    std::fprintf(stderr, "usage: %s lookup|watch COMPANY_DIR CODES_FILE STOP_FILE OUT_FILE "
+                 "[PROGRESS_FILE]\n",
                  argv[0]);
     return 2;
   }
@@ -183,9 +213,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stress_reader: cannot enter %s\n", argv[2]);
     return 2;
   }
+  FILE* progress = nullptr;
+  if (argc == 7) {
+    progress = std::fopen(argv[6], "wb");
+    if (progress == nullptr) {
+      std::fprintf(stderr, "stress_reader: cannot create %s\n", argv[6]);
+      return 2;
+    }
+  }
   isam::ResetEngine(env);
   isam::StartEngine(2, 64);
-  Reader reader(env, argv[4]);
+  Reader reader(env, argv[4], progress);
   const bool opened = reader.Open();
   if (opened) {
     if (watch) {
@@ -196,6 +234,7 @@ int main(int argc, char** argv) {
     reader.Close();
   }
   isam::StopEngine();
+  if (progress != nullptr) std::fclose(progress);
   const Figures& f = reader.figures();
   if (FILE* out = std::fopen(argv[5], "wb")) {
     std::fprintf(out, "lookups %ld found %ld conflicts %ld reached %ld faults %ld\n", f.lookups,
