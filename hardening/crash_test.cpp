@@ -14,14 +14,14 @@
 // name key under key 2. A set with the flag (the kill came between a writer's first change and
 // the end of its publish) must be refused by the next open with 10010, and the record of every
 // published row must be whole in the data file and counted by the data header, so that a
-// rebuild of the indexes loses nothing. Its indexes are not required whole: a publish writes
-// the changed index pages one by one, and a kill between them can leave a tree half rewritten;
-// the test counts the published rows that lost a key there.
+// rebuild of the indexes loses nothing. A publish writes the changed index pages one by one,
+// and a kill between them can leave a tree half rewritten, but every published row must still
+// be found under both keys (a key may show twice; that is counted).
 //
 // Size: IMPCUST_CRASH_KILLS kills (default 10) of imports of IMPCUST_CRASH_ROWS rows (default
 // 3000). IMPCUST_CRASH_SEED repeats the kill moments of an earlier run (each run prints its
 // seed). IMPCUST_CRASH_KEEP names a folder that receives a copy of the company left by the
-// first failing kill and by every kill whose set lost keys of published rows.
+// first failing kill and by every kill whose set shows stray or repeated keys.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -230,9 +231,11 @@ class CrashTest : public CompanyFixture {
 TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
   const int kills = EnvInt("IMPCUST_CRASH_KILLS", 10);
   const int rows = EnvInt("IMPCUST_CRASH_ROWS", 3000);
-  const unsigned seed = static_cast<unsigned>(EnvInt("IMPCUST_CRASH_SEED", 0)) != 0
-                            ? static_cast<unsigned>(EnvInt("IMPCUST_CRASH_SEED", 0))
-                            : std::random_device{}();
+  // Seeds are printed as unsigned 32-bit numbers; read them back the same way.
+  const char* seed_text = std::getenv("IMPCUST_CRASH_SEED");
+  const unsigned long given = seed_text != nullptr ? std::strtoul(seed_text, nullptr, 10) : 0;
+  const unsigned seed =
+      given != 0 ? static_cast<unsigned>(given) : static_cast<unsigned>(std::random_device{}());
   std::printf("crash test: %d kills, %d rows, seed %u\n", kills, rows, seed);
   std::mt19937 rng(seed);
 
@@ -386,8 +389,9 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
         // The kill came while a change was unpublished; the next open refuses the set. The
         // records of every published row are whole in the data file, within the count of the
         // data header (written last when a change is published), so nothing is lost to a
-        // rebuild of the indexes from the records. The indexes themselves may be caught half
-        // way through rewriting their pages: that is counted, not required.
+        // rebuild of the indexes from the records. The indexes may be caught half way through
+        // rewriting their pages, but the publish writes them in an order that never takes a
+        // key of a published row out of reach: such keys may show twice (counted), never lost.
         EXPECT_EQ(open, kInUse);
         EXPECT_GE(counted, std::max(r.last - 1, w.reached)) << "published records not counted";
         EXPECT_LE(counted, r.last) << "records counted beyond the rows";
@@ -400,6 +404,7 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
           }
           if (!t.Whole()) ++keyless;
         }
+        EXPECT_EQ(keyless, 0) << name << ": published rows lost a key";
         if (r.last == 0) {
           outcome += "; no row yet";
         } else {

@@ -81,7 +81,8 @@ IndexPage* Get(Tree& t, int32_t n) { return t.pool.GetPage(t.fb, t.k, n); }
 
 // Places X after item j of p (j = 0..count) when p is full: the merged sequence of the pair,
 // separator included, is shared out again. Returns 1 rotated, 0 not possible, -1 failure.
-int Rotate(Tree& t, IndexPage* pg, int32_t p, int pos, int32_t parent, const PageItem& x, int j) {
+int Rotate(Tree& t, IndexPage* pg, int32_t p, int pos, int32_t parent, const PageItem& x, int j,
+           int depth) {
   static PageItem seq[2 * kItemsPerPage + 2];
   IndexPage* par = Get(t, parent);
   if (par == nullptr) return -1;
@@ -123,8 +124,8 @@ int Rotate(Tree& t, IndexPage* pg, int32_t p, int pos, int32_t parent, const Pag
   right->count = static_cast<uint16_t>(total - nl - 1);
   up.child = p_is_left ? sib : p;
   par->item[sep] = up;
-  t.pool.MarkDirty(sp);
-  t.pool.MarkDirty(par);
+  t.pool.MarkDirty(sp);  // only gains items
+  t.pool.MarkDirtyGivingUp(par, depth - 1);  // its separator moved down into the sibling
   return 1;
 }
 
@@ -145,11 +146,11 @@ bool Place(Tree& t, int32_t p, int j, int pos, int32_t parent, PageItem& x, bool
     return true;
   }
   if (parent != 0) {
-    int r = Rotate(t, pg, p, pos, parent, x, j);
+    int r = Rotate(t, pg, p, pos, parent, x, j, depth);
     if (r < 0) return false;
     if (r > 0) {
       split = false;
-      t.pool.MarkDirty(pg);
+      t.pool.MarkDirtyGivingUp(pg, depth);
       return true;
     }
   }
@@ -183,7 +184,7 @@ bool Place(Tree& t, int32_t p, int j, int pos, int32_t parent, PageItem& x, bool
   x = median;
   split = true;
   t.pool.MarkDirty(q);
-  t.pool.MarkDirty(pg);
+  t.pool.MarkDirtyGivingUp(pg, depth);  // its upper half moved to q and the parent
   return true;
 }
 

@@ -269,6 +269,8 @@ TEST_F(DamagedSetTest, EveryDamageEndsInAStatus) {
       {"first free beyond records used", [](Files& f) { Patch(f.dat, 0, LE32(5000)); }, "add",
        10170},
       {"free count 0 under a chain", [](Files& f) { Patch(f.dat, 4, LE32(0)); }, "add", 10170},
+      {"free count at the top", [](Files& f) { Patch(f.dat, 4, LE32(0x7FFFFFFF)); }, nullptr,
+       10170},
       {"record chain links to itself", [](Files& f) { Patch(f.dat, 100 * kRecLen, LE32(100)); },
        "add", 10170},
       {"record chain cycle of two",

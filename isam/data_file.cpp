@@ -217,6 +217,11 @@ bool CheckChainAhead(FileBlock& fb, int k, int count) {
 
 bool ReleaseSlot(FileBlock& fb, int k, int32_t n) {
   HeaderState& hs = fb.headers[k];
+  // A free count that cannot grow by one more is no count of a real chain.
+  if (hs.free_count == INT32_MAX) {
+    Fail(kDamagedChain);
+    return false;
+  }
   hs.header_dirty = true;
   uint8_t b[4];
   PutI32(b, 0, hs.first_free);

@@ -1,5 +1,6 @@
 #include "isam/page_pool.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -169,6 +170,8 @@ void PagePool::Release(int b) {
   if (x.owner != nullptr) IndexErase(b);
   x.owner = nullptr;
   x.dirty = false;
+  x.fresh = false;
+  x.gave_up = false;
 }
 
 void PagePool::SetDirty(int b) {
@@ -218,7 +221,11 @@ bool PagePool::WritePage(int b) {
   FileBlock* fb = x.owner;
   const HeaderState& hs = fb->headers[x.key];
   size_t len = PackPage(buffers_[b]->image, hs.key_length, packed_.data());
-  if (WriteAt(fb->index, SlotPosition(*fb, x.key, x.page), len, packed_.data())) return true;
+  if (WriteAt(fb->index, SlotPosition(*fb, x.key, x.page), len, packed_.data())) {
+    x.fresh = false;
+    x.gave_up = false;
+    return true;
+  }
   // The file does not hold the image: it stays dirty, so the next flush or publish writes it
   // again instead of reporting the change stored.
   x.dirty = true;
@@ -270,6 +277,7 @@ IndexPage* PagePool::AllocatePage(FileBlock* fb, int k, int32_t* n) {
   if (!TakeSlot(*fb, k, n)) return nullptr;
   ++changes_;
   Assign(b, fb, k, *n);
+  x.fresh = true;
   IndexPage& image = buffers_[b]->image;
   image.count = 0;
   image.leftmost = 0;
@@ -295,9 +303,16 @@ void PagePool::MarkDirty(IndexPage* page) {
   }
 }
 
-bool PagePool::FlushPages(FileBlock* fb, bool release) {
-  // The dirty buffers of fb, written from the least recently used on: the order a walk of
-  // the ring from its head meets them.
+void PagePool::MarkDirtyGivingUp(IndexPage* page, int depth) {
+  const int b = page->buffer;
+  Slot& x = slots_[b];
+  if (x.owner == nullptr) return;
+  MarkDirty(page);
+  x.gave_up = true;
+  x.depth = static_cast<uint8_t>(std::clamp(depth, 0, 255));
+}
+
+size_t PagePool::CollectDirty(const FileBlock* fb) {
   std::vector<int>& mine = order_;
   size_t count = 0;
   size_t kept = 0;
@@ -317,6 +332,14 @@ bool PagePool::FlushPages(FileBlock* fb, bool release) {
     for (; j > 0 && slots_[mine[j - 1]].stamp > slots_[b].stamp; --j) mine[j] = mine[j - 1];
     mine[j] = b;
   }
+  return count;
+}
+
+bool PagePool::FlushPages(FileBlock* fb, bool release) {
+  // The dirty buffers of fb, written from the least recently used on: the order a walk of
+  // the ring from its head meets them.
+  const std::vector<int>& mine = order_;
+  const size_t count = CollectDirty(fb);
   for (size_t i = 0; i < count; ++i) {
     if (!WritePage(mine[i])) return false;
   }
@@ -330,7 +353,38 @@ bool PagePool::FlushPages(FileBlock* fb, bool release) {
 }
 
 bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
-  if (!FlushPages(fb, false)) return false;
+  // The same pages as a flush, in an order that keeps every key already in the file
+  // reachable at each step, should the writer be stopped between two writes: first the
+  // pages new to the tree (nothing in the file leads to them yet), then the pages that only
+  // gained items (a parent now leading to a new page, a sibling that took rotated items),
+  // then the index headers (a new root), and last the pages that gave items up, parents
+  // before children. Each group keeps the least-recently-used order among itself, and the
+  // bytes each write stores are the same as in any other order.
+  std::vector<int>& mine = order_;
+  const size_t count = CollectDirty(fb);
+  size_t gave_up_from = 0;
+  for (const bool fresh : {true, false}) {
+    for (size_t i = gave_up_from; i < count; ++i) {
+      const Slot& x = slots_[mine[i]];
+      if (x.fresh == fresh && (fresh || !x.gave_up)) {
+        std::rotate(mine.begin() + static_cast<std::ptrdiff_t>(gave_up_from),
+                    mine.begin() + static_cast<std::ptrdiff_t>(i),
+                    mine.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        ++gave_up_from;
+      }
+    }
+  }
+  for (size_t i = gave_up_from + 1; i < count; ++i) {  // by depth, stable; a few pages
+    const int b = mine[i];
+    size_t j = i;
+    for (; j > gave_up_from && slots_[mine[j - 1]].depth > slots_[b].depth; --j) {
+      mine[j] = mine[j - 1];
+    }
+    mine[j] = b;
+  }
+  for (size_t i = 0; i < gave_up_from; ++i) {
+    if (!WritePage(mine[i])) return false;
+  }
   for (int k = 1; k <= fb->key_count; ++k) {
     HeaderState& hs = fb->headers[k];
     if (!hs.header_dirty) continue;
@@ -340,6 +394,9 @@ bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
       hs.header_dirty = true;
       return false;
     }
+  }
+  for (size_t i = gave_up_from; i < count; ++i) {
+    if (!WritePage(mine[i])) return false;
   }
   return true;
 }

@@ -51,6 +51,12 @@ class PagePool {
   IndexPage* AllocatePage(FileBlock* fb, int k, int32_t* n);
   void FreePage(IndexPage* page);
   void MarkDirty(IndexPage* page);
+  // Marks a page dirty that gave up items it holds in the file (a split page, a page that
+  // rotated items into its sibling, the parent whose separator changed); `depth` is its level
+  // in the tree, 1 for the root. The publish writes such pages last, parents before children,
+  // so that a writer stopped between two page writes leaves every key that was in the file
+  // still reachable (some perhaps twice) rather than lost.
+  void MarkDirtyGivingUp(IndexPage* page, int depth);
   bool FlushPages(FileBlock* fb, bool release);
   bool WriteDirtyPagesAndHeaders(FileBlock* fb);
   void DropBuffers(FileBlock* fb);
@@ -76,6 +82,9 @@ class PagePool {
     uint16_t key = 0;
     bool dirty = false;
     bool listed = false;  // on dirty_
+    bool fresh = false;   // taken from the free chain or the file's end, not yet written
+    bool gave_up = false; // gave up items it holds in the file since it was last written
+    uint8_t depth = 0;    // its level when it gave them up (1: the root)
     uint64_t stamp = 0;   // when last made most recent: owned buffers lie in ring order by it
   };
   struct Buffer {
@@ -84,6 +93,8 @@ class PagePool {
   void MakeMostRecent(int b);
   void CollectFreeAtHead();
   bool WritePage(int b);
+  // The dirty buffers of fb into order_, least recently used first; returns their number.
+  size_t CollectDirty(const FileBlock* fb);
   bool ReadPage(int b, FileBlock* fb, int k, int32_t n);
   void SetDirty(int b);
   // Gives buffer b an owner (entered in the index) or none (taken out of it).
