@@ -152,9 +152,10 @@ bool TakeSlot(FileBlock& fb, int k, int32_t* n) {
                : (hs.slots_used + 1 > fb.row_count
                       ? static_cast<int64_t>(fb.row_count + 1) * fb.row_size
                       : 0);
-    if (next_slot_start > 0) {
+    EngineFile& file = k == 0 ? fb.data : fb.index;
+    if (next_slot_start > file.known_end) {  // asked only when not known already
       int64_t size = 0;
-      if (!FileSize(k == 0 ? fb.data : fb.index, &size)) return false;
+      if (!FileSize(file, &size)) return false;
       if (size < next_slot_start) {
         Fail(kDamagedChain);
         return false;

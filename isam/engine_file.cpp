@@ -1,5 +1,6 @@
 #include "isam/engine_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -88,6 +89,7 @@ bool OpenEngineFile(EngineFile& file, bool shared) {
   if (e != 0) return FailCall(kCallOpen, e, MapOpen(e));
   file.handle = std::move(f);
   file.not_shared = !shared;
+  file.known_end = 0;
   return true;
 }
 
@@ -97,6 +99,7 @@ bool CreateEngineFile(EngineFile& file) {
   if (e != 0) return FailCall(kCallOpen, e, MapCreate(e));
   file.handle = std::move(f);
   file.not_shared = true;
+  file.known_end = 0;
   return true;
 }
 
@@ -131,6 +134,7 @@ bool FileSize(EngineFile& file, int64_t* size) {
   int e = file.handle->Size(&s);
   if (e != 0) return FailCall(kCallSize, e, MapHandle(e));
   *size = static_cast<int64_t>(s);
+  file.known_end = *size;
   return true;
 }
 
@@ -149,6 +153,7 @@ bool ReadAt(EngineFile& file, int64_t pos, size_t len, void* buf) {
 bool WriteAt(EngineFile& file, int64_t pos, size_t len, const void* buf) {
   if (!CheckHandle(file, kCallSeek) || !CheckPosition(pos)) return false;
   if (len == 0) {
+    file.known_end = 0;
     int e = file.handle->Truncate(static_cast<uint64_t>(pos));
     if (e != 0) return FailCall(kCallWrite, e, MapHandle(e));
     return true;
@@ -160,6 +165,7 @@ bool WriteAt(EngineFile& file, int64_t pos, size_t len, const void* buf) {
     Fail(kWriteIncomplete);
     return false;
   }
+  file.known_end = std::max(file.known_end, pos + static_cast<int64_t>(len));
   return true;
 }
 

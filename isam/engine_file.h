@@ -28,6 +28,10 @@ struct EngineFile {
   std::unique_ptr<platform::File> handle;  // empty when closed
   std::string name;
   bool not_shared = false;
+  // The file is known to reach at least this far: the end of this handle's last successful
+  // write or size query. Files only grow between a cut and the next cut (a zero-length write),
+  // which forgets it; so does every open and create.
+  int64_t known_end = 0;
   bool IsOpen() const { return handle != nullptr; }
 };
 
