@@ -144,14 +144,16 @@ bool TakeSlot(FileBlock& fb, int k, int32_t* n) {
       Fail(kDamagedChain);
       return false;
     }
-    // A new slot starts at the end of the file. A header that counts slots the file does not
-    // hold (a damaged header, or one restored from a damaged journal) would make the write land
-    // far beyond the end and grow the file by as much: refused before anything changes.
+    // A new slot starts at the end of the file: the record itself, or for an index the row
+    // that grows the index file when no row holds the slot yet. A header that counts slots the
+    // file does not hold (a damaged header, or one restored from a damaged journal) would make
+    // that write land far beyond the end and grow the file by as much: refused before anything
+    // changes.
+    const bool new_row = k >= 1 && hs.slots_used + 1 > fb.row_count;
     const int64_t next_slot_start =
-        k == 0 ? static_cast<int64_t>(hs.slots_used + 1) * hs.slot_size
-               : (hs.slots_used + 1 > fb.row_count
-                      ? static_cast<int64_t>(fb.row_count + 1) * fb.row_size
-                      : 0);
+        k == 0    ? static_cast<int64_t>(hs.slots_used + 1) * hs.slot_size
+        : new_row ? static_cast<int64_t>(fb.row_count + 1) * fb.row_size
+                  : 0;
     EngineFile& file = k == 0 ? fb.data : fb.index;
     if (next_slot_start > file.known_end) {  // asked only when not known already
       int64_t size = 0;
@@ -164,9 +166,8 @@ bool TakeSlot(FileBlock& fb, int k, int32_t* n) {
     hs.last_from_free = false;
     hs.slots_used += 1;
     *n = hs.slots_used;
-    if (k >= 1 && *n > fb.row_count) {
-      int64_t pos = static_cast<int64_t>(fb.row_count + 1) * fb.row_size;
-      if (!ZeroFill(fb.index, pos, fb.row_size)) {
+    if (new_row) {
+      if (!ZeroFill(fb.index, next_slot_start, fb.row_size)) {
         hs.slots_used -= 1;
         return false;
       }

@@ -362,26 +362,20 @@ bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
   // bytes each write stores are the same as in any other order.
   std::vector<int>& mine = order_;
   const size_t count = CollectDirty(fb);
-  size_t gave_up_from = 0;
-  for (const bool fresh : {true, false}) {
-    for (size_t i = gave_up_from; i < count; ++i) {
-      const Slot& x = slots_[mine[i]];
-      if (x.fresh == fresh && (fresh || !x.gave_up)) {
-        std::rotate(mine.begin() + static_cast<std::ptrdiff_t>(gave_up_from),
-                    mine.begin() + static_cast<std::ptrdiff_t>(i),
-                    mine.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        ++gave_up_from;
-      }
-    }
-  }
-  for (size_t i = gave_up_from + 1; i < count; ++i) {  // by depth, stable; a few pages
+  // Rank in the write order: 0 new, 1 only gained, 2 + depth gave up. A stable insertion
+  // sort keeps the least-recently-used order within a rank; a publish dirties a few pages.
+  const auto rank = [this](int b) {
+    const Slot& x = slots_[b];
+    return x.fresh ? 0 : x.gave_up ? 2 + x.depth : 1;
+  };
+  for (size_t i = 1; i < count; ++i) {
     const int b = mine[i];
     size_t j = i;
-    for (; j > gave_up_from && slots_[mine[j - 1]].depth > slots_[b].depth; --j) {
-      mine[j] = mine[j - 1];
-    }
+    for (; j > 0 && rank(mine[j - 1]) > rank(b); --j) mine[j] = mine[j - 1];
     mine[j] = b;
   }
+  size_t gave_up_from = 0;
+  while (gave_up_from < count && rank(mine[gave_up_from]) < 2) ++gave_up_from;
   for (size_t i = 0; i < gave_up_from; ++i) {
     if (!WritePage(mine[i])) return false;
   }
