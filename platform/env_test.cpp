@@ -2,14 +2,8 @@
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
-// For SetEnvironmentVariableA; the Env keeps the plain names that windows.h maps.
-#include <windows.h>
-#undef DeleteFile
-#undef CreateDirectory
-#undef GetCurrentDirectory
-#undef SetCurrentDirectory
-#undef GetDriveType
-#undef GetEnvironmentVariable
+// For SetEnvironmentVariableA.
+#include "platform/win32/windows_api.h"
 #else
 #include <sys/stat.h>
 #endif

@@ -6,15 +6,8 @@
 #include <cstdint>
 
 // clang-format off
-// windows.h maps these names to their ANSI or wide forms; the Env keeps the plain ones, so the
-// macros are dropped before the Env's declarations are seen.
-#include <windows.h>
-#undef DeleteFile
-#undef CreateDirectory
-#undef GetCurrentDirectory
-#undef SetCurrentDirectory
-#undef GetDriveType
-#undef GetEnvironmentVariable
+// Before the Env's declarations, so that windows.h's name macros are gone when they are seen.
+#include "platform/win32/windows_api.h"
 #include "platform/env.h"
 // clang-format on
 
