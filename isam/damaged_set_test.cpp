@@ -491,25 +491,22 @@ TEST_F(DamagedSetTest, RecordChainCycleIsNotHandedOutTwice) {
 // far beyond the end of the file and grow it by as much. The add and the insert that would
 // take such a slot stop with 10170, and neither file grows.
 TEST_F(DamagedSetTest, SlotsCountedBeyondTheFileAreNeverWritten) {
-  const struct {
+  struct Case {
     const char* what;
     std::function<void(Files&)> damage;
     bool insert;  // the damage is met by a key insert (else by a record add)
-  } cases[] = {
-      {"records used far beyond the data file",
-       [](Files& f) {
-         Patch(f.dat, 0, LE32(-1));
-         Patch(f.dat, 4, LE32(0));
-         Patch(f.dat, 8, LE32(0x7FFF0000));
-       },
-       false},
-      {"records used one beyond the data file",
-       [](Files& f) {
-         Patch(f.dat, 0, LE32(-1));
-         Patch(f.dat, 4, LE32(0));
-         Patch(f.dat, 8, LE32(101));
-       },
-       false},
+  };
+  // No free record, so the add takes slot `used` + 1 (the file holds records 1..100).
+  const auto records_used = [](int32_t used) {
+    return [used](Files& f) {
+      Patch(f.dat, 0, LE32(-1));
+      Patch(f.dat, 4, LE32(0));
+      Patch(f.dat, 8, LE32(used));
+    };
+  };
+  const Case cases[] = {
+      {"records used far beyond the data file", records_used(0x7FFF0000), false},
+      {"records used one beyond the data file", records_used(101), false},
       {"index 1: pages used far beyond the index file, no free page",
        [](Files& f) { Patch(f.ix, kUsed, LE32(0x7FFF0000)); }, true},
   };
