@@ -261,6 +261,11 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
     Run run;
     run.company = NewCompany(name);
     const fs::path stop = root_ / (name + ".stop"), progress = root_ / (name + ".progress");
+    // A name is used again when the import before it ended ahead of its kill: that run's stop
+    // file would end the new watcher at once, and its notes would be read as the new one's.
+    fs::remove(stop);
+    fs::remove(progress);
+    fs::remove(root_ / (name + ".watch"));
     std::unique_ptr<platform::ChildProcess> watcher;
     EXPECT_EQ(platform::StartProcess(Program("stress_reader"),
                                      {"watch", run.company.string(), code_file.string(),
