@@ -787,6 +787,90 @@ class ProgramTest : public QObject {
     }
   }
 
+  // Where the X server keeps Ctrl+Alt+F12's press for its console switch, the window sees
+  // Ctrl and Alt go down and up and then F12's release alone: that toggles the marker, once;
+  // other sequences do not.
+  void mainWindowFixMarkerFromTheReleaseAlone() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("MARKER");
+    TForm1 window;
+    app::FixedCompanyChooser chooser(company_dir.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* inp2 = Child<QLineEdit>(&window, "Inp_2");
+    constexpr auto P = QEvent::KeyPress, R = QEvent::KeyRelease;
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
+                                ctrl_alt = Qt::ControlModifier | Qt::AltModifier;
+    struct Event {
+      QEvent::Type type;
+      int key;
+      Qt::KeyboardModifiers modifiers;
+    };
+    const struct {
+      const char* what;
+      std::vector<Event> events;
+      bool toggles;
+    } cases[] = {
+        {"press kept by the server",
+         {{P, Qt::Key_Control, ctrl},
+          {P, Qt::Key_Alt, ctrl_alt},
+          {R, Qt::Key_Control, ctrl_alt},
+          {R, Qt::Key_Alt, Qt::AltModifier},
+          {R, Qt::Key_F12, none}},
+         true},
+        {"press delivered",
+         {{P, Qt::Key_Control, ctrl},
+          {P, Qt::Key_Alt, ctrl_alt},
+          {P, Qt::Key_F12, ctrl_alt},
+          {R, Qt::Key_F12, ctrl_alt},
+          {R, Qt::Key_Alt, ctrl_alt},
+          {R, Qt::Key_Control, ctrl}},
+         true},
+        {"with Shift",
+         {{P, Qt::Key_Control, ctrl},
+          {P, Qt::Key_Alt, ctrl_alt},
+          {P, Qt::Key_Shift, ctrl_alt | Qt::ShiftModifier},
+          {R, Qt::Key_Shift, ctrl_alt},
+          {R, Qt::Key_Alt, ctrl_alt},
+          {R, Qt::Key_Control, ctrl},
+          {R, Qt::Key_F12, none}},
+         false},
+        {"another key between",
+         {{P, Qt::Key_Control, ctrl},
+          {P, Qt::Key_Alt, ctrl_alt},
+          {P, Qt::Key_A, ctrl_alt},
+          {R, Qt::Key_A, ctrl_alt},
+          {R, Qt::Key_Alt, ctrl_alt},
+          {R, Qt::Key_Control, ctrl},
+          {R, Qt::Key_F12, none}},
+         false},
+        {"F12 alone", {{P, Qt::Key_F12, none}, {R, Qt::Key_F12, none}}, false},
+        {"release without a chord", {{R, Qt::Key_F12, none}}, false},
+    };
+    for (const auto& c : cases) {
+      const std::string before = controller.FixMarker();
+      inp2->setFocus();
+      for (const Event& e : c.events) {
+        // The table lists what modifiers() reports, as on X11 (a modifier key's press includes
+        // itself); QKeyEvent reports a modifier key's own bit flipped from what it was given.
+        const Qt::KeyboardModifiers own = e.key == Qt::Key_Control ? Qt::ControlModifier
+                                          : e.key == Qt::Key_Alt   ? Qt::AltModifier
+                                          : e.key == Qt::Key_Shift ? Qt::ShiftModifier
+                                                                   : Qt::NoModifier;
+        QKeyEvent event(e.type, e.key, e.modifiers ^ own, e.key == Qt::Key_F12 ? 96 : 0, 0, 0);
+        QApplication::sendEvent(inp2, &event);
+      }
+      if ((controller.FixMarker() != before) != c.toggles) {
+        Failures() << QLatin1String(c.what) + QStringLiteral(": marker toggled wrongly");
+      }
+    }
+    window.close();
+    QDir::setCurrent(startup_);
+  }
+
   // Shown, the main window sits centred on the screen.
   void mainWindowCentresItself() {
     FreshStartup();

@@ -244,10 +244,12 @@ void TForm1::showEvent(QShowEvent* event) {
   Sync();
 }
 
-void TForm1::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  // A window manager adds its frame after the window was placed: centre the framed window once.
-  if (!centred_framed_ && isVisible() && frameGeometry().size() != size()) {
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A window manager frames the window after it was placed and before it first becomes
+  // active: then the framed window is centred, once.
+  if (event->type() == QEvent::ActivationChange && !centred_framed_ && isActiveWindow() &&
+      frameGeometry().size() != size()) {
     centred_framed_ = true;
     Centre();
   }
@@ -259,6 +261,35 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Q_EMIT Closed();
 }
 
+bool TForm1::FirstDelivery(QObject* watched) const {
+  // A key a control ignored comes by again on its way to the window: act on it once, where
+  // the focus is.
+  QWidget* focused = QApplication::focusWidget();
+  return watched == focused || (focused == nullptr && watched == this);
+}
+
+void TForm1::TrackChord(const QKeyEvent& key_event, app::Key key) {
+  if (key == app::Key::kF12) {
+    f12_down_ = true;
+    ctrl_alt_chord_ = false;
+    return;
+  }
+  const Qt::KeyboardModifiers held = key_event.modifiers();
+  switch (key_event.key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Shift:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+      ctrl_alt_chord_ =
+          (held & Qt::ControlModifier) && (held & Qt::AltModifier) && !(held & Qt::ShiftModifier);
+      break;
+    default:
+      ctrl_alt_chord_ = false;  // another key came between
+      break;
+  }
+}
+
 bool TForm1::KeyPressed(QWidget* watched, const QKeyEvent& key_event) {
   app::KeyModifiers modifiers;
   modifiers.ctrl = key_event.modifiers() & Qt::ControlModifier;
@@ -267,14 +298,13 @@ bool TForm1::KeyPressed(QWidget* watched, const QKeyEvent& key_event) {
   modifiers.mouse_button = QGuiApplication::mouseButtons() != Qt::NoButton;
   const app::Key key = KeyOf(key_event.key(), key_event.nativeScanCode(),
                              key_event.nativeVirtualKey(), QGuiApplication::platformName());
+  const bool first = FirstDelivery(watched);
+  if (first && !key_event.isAutoRepeat()) TrackChord(key_event, key);
   if (controller_->FormKeyDown(key, modifiers)) {
     Sync();
     return true;
   }
-  // The keys below act once, where the focus is (a key a control ignored comes by again on its
-  // way to the window).
-  QWidget* focused = QApplication::focusWidget();
-  if (watched != focused && !(focused == nullptr && watched == this)) return false;
+  if (!first) return false;
   const Qt::KeyboardModifiers held = key_event.modifiers() & ~Qt::KeypadModifier;
   const bool enter = key_event.key() == Qt::Key_Return || key_event.key() == Qt::Key_Enter;
   const bool opens_dialog = (enter && held == Qt::ControlModifier) ||
@@ -296,6 +326,28 @@ bool TForm1::KeyPressed(QWidget* watched, const QKeyEvent& key_event) {
   return true;
 }
 
+bool TForm1::KeyReleased(QWidget* watched, const QKeyEvent& key_event) {
+  if (!FirstDelivery(watched) || key_event.isAutoRepeat()) return false;
+  const app::Key key = KeyOf(key_event.key(), key_event.nativeScanCode(),
+                             key_event.nativeVirtualKey(), QGuiApplication::platformName());
+  if (key != app::Key::kF12) return false;
+  const bool press_seen = f12_down_;
+  const bool chord = ctrl_alt_chord_;
+  f12_down_ = false;
+  ctrl_alt_chord_ = false;
+  // An X server whose keymap makes Ctrl+Alt+F12 a console switch keeps the press for itself:
+  // only the release of the key comes, after those of Ctrl and Alt. Such a release, after a
+  // Ctrl+Alt chord and without its press, is the press that did not come.
+  if (press_seen || !chord) return false;
+  app::KeyModifiers modifiers;
+  modifiers.ctrl = true;
+  modifiers.alt = true;
+  modifiers.mouse_button = QGuiApplication::mouseButtons() != Qt::NoButton;
+  if (!controller_->FormKeyDown(key, modifiers)) return false;
+  Sync();
+  return true;
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (controller_ == nullptr || !watched->isWidgetType() ||
       static_cast<QWidget*>(watched)->window() != this) {
@@ -303,6 +355,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() == QEvent::KeyPress &&
       KeyPressed(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
+  if (event->type() == QEvent::KeyRelease &&
+      KeyReleased(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event))) {
     return true;
   }
   if (event->type() == QEvent::FocusOut && watched == inp2_) {

@@ -8,7 +8,8 @@
 // Keys of the window: Enter goes to the controller with the focused control (Import is the
 // default button); in the path field Ctrl+Enter, F4 and Alt+Down open the file dialog, as the
 // button of a button edit; Ctrl+Alt+F12 is recognised also where the X11 keymap sends it as
-// the console-switch key.
+// the console-switch key, by that keysym or the key's code, or, where the X server keeps the
+// press for its console switch, by the key's release after a Ctrl+Alt chord.
 //
 // Called by the program entry (gui/program.h).
 //
@@ -76,12 +77,15 @@ class TForm1 : public QWidget, public app::MainWindowView {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool KeyPressed(QWidget* focused, const QKeyEvent& key_event);
+  bool FirstDelivery(QObject* watched) const;
+  void TrackChord(const QKeyEvent& key_event, app::Key key);
+  bool KeyPressed(QWidget* watched, const QKeyEvent& key_event);
+  bool KeyReleased(QWidget* watched, const QKeyEvent& key_event);
   void Centre();
 
   app::TForm1* controller_ = nullptr;
@@ -92,6 +96,10 @@ class TForm1 : public QWidget, public app::MainWindowView {
   QLabel* marker_;
   bool busy_ = false;
   bool centred_framed_ = false;  // centred again once the window manager framed the window
+  // The key presses seen: Ctrl and Alt held together (without Shift) and nothing else since;
+  // an F12 press not yet released.
+  bool ctrl_alt_chord_ = false;
+  bool f12_down_ = false;
 };
 
 }  // namespace gui
