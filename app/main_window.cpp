@@ -130,43 +130,101 @@ bool TForm1::FormKeyDown(Key key, KeyModifiers modifiers) {
   return true;
 }
 
+bool TForm1::Ready() const {
+  return state_ == MainState::kReadyNoFile || state_ == MainState::kReadyToImport;
+}
+
+void TForm1::UpdateImportEnabled() {
+  import_enabled_ = !checked_path_.empty() && !path_edited_ && path_text_ == checked_path_;
+  SetState(import_enabled_ ? MainState::kReadyToImport : MainState::kReadyNoFile);
+}
+
+namespace {
+
+// The folder part of a file path ("" for a bare name), without a trailing separator except
+// for a root ("/", "C:\").
+std::string FolderOf(const std::string& path) {
+  size_t cut = path.size();
+  while (cut > 0 && !platform::IsSeparator(path[cut - 1])) --cut;
+  if (cut == 0) return std::string();
+  std::string folder = path.substr(0, cut);
+  while (folder.size() > 1 && platform::IsSeparator(folder.back()) &&
+         folder[folder.size() - 2] != ':' && !platform::IsSeparator(folder[folder.size() - 2])) {
+    folder.pop_back();
+  }
+  return folder;
+}
+
+}  // namespace
+
 void TForm1::cxButtonEdit1PropertiesButtonClick() {
-  if (state_ != MainState::kReadyNoFile && state_ != MainState::kReadyToImport) return;
+  if (!Ready()) return;
   std::string path;
   if (view_ == nullptr || !view_->RunOpenDialog(&path)) return;
   LoadChosenFile(path);
 }
 
 bool TForm1::LoadChosenFile(const std::string& path) {
-  if (state_ != MainState::kReadyNoFile && state_ != MainState::kReadyToImport) return false;
+  if (!Ready()) return false;
   path_text_ = path;
+  path_edited_ = false;
+  checked_path_.clear();
   table_.Clear();
   const CsvTable::LoadResult loaded = table_.LoadFromFile(env_, path_text_);
   last_load_error_ = loaded.error;
   if (!loaded.ok) {
-    // The reader's error, through the general error report; "Import" keeps its state.
-    if (view_ != nullptr) {
-      view_->StateChanged();
-      view_->ShowGeneralError(loaded.error);
-    }
+    // The reader's error, through the general error report. The table no longer holds a
+    // checked file, so "Import" is disabled: it would report success having imported nothing.
+    focus_ = FocusTarget::kPathEdit;
+    UpdateImportEnabled();
+    if (view_ != nullptr) view_->ShowGeneralError(loaded.error);
     return false;
   }
+  last_csv_folder_ = FolderOf(path);
   if (HeaderPasses(table_)) {
-    import_enabled_ = true;
+    checked_path_ = path_text_;
     focus_ = FocusTarget::kImportButton;
-    SetState(MainState::kReadyToImport);
+    UpdateImportEnabled();
     return true;
   }
   dialogs::ShowError(kCannotLoadFile);
-  import_enabled_ = false;
   path_text_.clear();
   focus_ = FocusTarget::kPathEdit;
-  SetState(MainState::kReadyNoFile);
+  UpdateImportEnabled();
   return false;
 }
 
+void TForm1::Inp_2Edited(const std::string& text) {
+  if (!Ready() || text == path_text_) return;
+  path_text_ = text;
+  focus_ = FocusTarget::kPathEdit;  // the user is typing there
+  // Back to the checked path (an undo): the table holds what the field shows again.
+  path_edited_ = text != checked_path_;
+  UpdateImportEnabled();
+}
+
+void TForm1::Inp_2Exit() {
+  if (!Ready() || !path_edited_ || path_text_.empty()) return;
+  LoadChosenFile(path_text_);
+}
+
+bool TForm1::EnterKey(FocusTarget focused) {
+  if (!Ready()) return false;
+  if (focused == FocusTarget::kExitButton) {
+    cxButton2Click();
+    return true;
+  }
+  if (focused == FocusTarget::kPathEdit && path_edited_ && !path_text_.empty()) {
+    LoadChosenFile(path_text_);
+    return true;
+  }
+  if (!import_enabled_) return false;
+  cxButton1Click();
+  return true;
+}
+
 void TForm1::cxButton1Click() {
-  if (state_ != MainState::kReadyToImport || !import_enabled_) return;
+  if (state_ != MainState::kReadyToImport || !import_enabled_ || checked_path_.empty()) return;
   SetState(MainState::kImporting);
   dialogs::ShowWait();
   if (view_ != nullptr) view_->SetBusyCursor(true);

@@ -14,9 +14,12 @@
 //    control is Focus(); Label2 shows FixMarker(). Re-read them after every call into the
 //    controller (StateChanged() is called when they may have changed).
 //  * The ellipsis of Inp_2 calls cxButtonEdit1PropertiesButtonClick(), which asks the view to
-//    run OpenDialog1 (RunOpenDialog); Import calls cxButton1Click(), Exit cxButton2Click().
-//    Keys go to FormKeyDown() before the controls see them; a true result means the key was
-//    consumed.
+//    run OpenDialog1 (RunOpenDialog) in LastCsvFolder(); Import calls cxButton1Click(), Exit
+//    cxButton2Click(). Keys go to FormKeyDown() before the controls see them; a true result
+//    means the key was consumed. Enter (not auto-repeated) goes to EnterKey() with the focused
+//    control.
+//  * Text the user types or pastes into Inp_2 goes to Inp_2Edited(); leaving the field (to
+//    another control of the window, not to another window) calls Inp_2Exit().
 //  * When the controller wants the window closed (Exit, the end of the import, a fatal data
 //    file failure after start-up) it calls view->CloseWindow(); the window's close event, and
 //    every other way of closing it (close box, Alt+F4), must call FormClose(), which runs the
@@ -31,9 +34,13 @@
 //    closes the window, and an import in progress goes no further.
 //  * The process's current directory is the chosen company's data directory from FormCreate
 //    on; FormClose does not change it back.
-//  * A file that cannot be opened (or that is no text file) leaves the table cleared and the
-//    state of "Import" as it was; a file that fails the header check disables "Import" and
-//    empties the path.
+//  * "Import" is enabled only while the table holds the file whose path Inp_2 shows and that
+//    file passed the header check: a typed path disables it until the path is loaded and
+//    checked (Enter in the field, or leaving it); a file that cannot be opened (or that is no
+//    text file) leaves the table cleared and "Import" disabled; a file that fails the header
+//    check disables "Import" and empties the path.
+//  * Enter in Inp_2 after the path was typed loads and checks that path and goes no further:
+//    the technician sees the outcome before a second Enter (the default button) imports.
 #pragma once
 
 #include <cstdint>
@@ -86,7 +93,12 @@ enum class MainState {
   kEnded,            // files closed and engine stopped, or start-up ended the program
 };
 
-enum class FocusTarget { kNone, kPathEdit /* Inp_2 */, kImportButton /* cxButton1 */ };
+enum class FocusTarget {
+  kNone,
+  kPathEdit /* Inp_2 */,
+  kImportButton /* cxButton1 */,
+  kExitButton /* cxButton2 */,
+};
 
 enum class Key { kF12, kOther };
 struct KeyModifiers {
@@ -144,6 +156,15 @@ class TForm1 {
   // The part of the ellipsis handler after the dialog: path into Inp_2, table cleared, file
   // loaded, header checked. Returns true when the header passed.
   bool LoadChosenFile(const std::string& path);
+  // The user changed Inp_2's text (typed, pasted, deleted): "Import" waits for it to be loaded.
+  void Inp_2Edited(const std::string& text);
+  // Inp_2 lost the focus to another control of the window: a changed path is loaded and
+  // checked.
+  void Inp_2Exit();
+  // Enter with `focused` holding the focus: on Exit, Exit; in Inp_2 with a changed path, that
+  // path is loaded and checked; otherwise the default button "Import" while it is enabled.
+  // True when the key did something (the view consumes it).
+  bool EnterKey(FocusTarget focused);
   // "Import": the whole import, then the completion message and the window's close; or a
   // stop at a column-12 cell, after which the window stays open (kReadyToImport).
   void cxButton1Click();
@@ -164,6 +185,9 @@ class TForm1 {
   FocusTarget Focus() const { return focus_; }
   const std::string& FixMarker() const { return fix_marker_; }
   const CsvTable& Table() const { return table_; }
+  // The folder of the last CSV file read in this run (chosen or typed), where OpenDialog1
+  // opens; empty before the first (the dialog then opens in the current directory).
+  const std::string& LastCsvFolder() const { return last_csv_folder_; }
 
   // The outcome of the last load: the reader's error (empty when the file was read).
   const std::string& LastLoadError() const { return last_load_error_; }
@@ -177,6 +201,10 @@ class TForm1 {
   void OnEndRequested();
   bool EndStartup();
   void SetState(MainState state);
+  bool Ready() const;
+  // Enables "Import" exactly when the table holds the checked file Inp_2 shows; the state
+  // follows.
+  void UpdateImportEnabled();
 
   MainWindowView* view_;
   CompanyChooser* chooser_;
@@ -191,6 +219,11 @@ class TForm1 {
   FocusTarget focus_ = FocusTarget::kNone;
   std::string fix_marker_ = kFixMarkerText;  // as designed; emptied at start-up
   CsvTable table_;
+  // The path of the file the table holds when it passed the header check; empty otherwise.
+  std::string checked_path_;
+  // Inp_2 was edited since its text was last loaded.
+  bool path_edited_ = false;
+  std::string last_csv_folder_;
   std::string last_load_error_;
   ImportSummary last_import_;
 

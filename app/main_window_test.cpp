@@ -172,11 +172,19 @@ TEST_F(MainWindowTest, StartUpFileChoiceAndCloseFollowTheStateTable) {
   EXPECT_EQ(form.PathText(), good);
   EXPECT_EQ(form.Table().RowCount(), 2);
 
+  EXPECT_EQ(form.LastCsvFolder(), root_.string());
+
   form.cxButtonEdit1PropertiesButtonClick();  // cannot be opened
   ASSERT_EQ(view.general_errors.size(), 1u);
   EXPECT_EQ(view.general_errors[0], "Cannot open file " + (root_ / "missing.csv").string());
   EXPECT_EQ(form.Table().RowCount(), 0);
-  EXPECT_TRUE(form.ImportEnabled());
+  // The table holds nothing to import: Import is off and does nothing, reporting nothing.
+  EXPECT_FALSE(form.ImportEnabled());
+  EXPECT_EQ(form.State(), MainState::kReadyNoFile);
+  form.cxButton1Click();
+  EXPECT_TRUE(presenter_.CallsOf(Calls::kShowWait).empty());
+  EXPECT_TRUE(presenter_.CallsOf(Calls::kMessage).empty());
+  EXPECT_EQ(view.close_requests, 0);
 
   form.cxButtonEdit1PropertiesButtonClick();  // fails the header check
   const auto errors = presenter_.CallsOf(Calls::kMessage);
@@ -195,6 +203,103 @@ TEST_F(MainWindowTest, StartUpFileChoiceAndCloseFollowTheStateTable) {
     EXPECT_TRUE(fs::exists(company_ / (std::string(set) + ".DAT"))) << set;
   }
   EXPECT_FALSE(form.Failed());
+}
+
+// What Import imports is the file the window shows: a typed path takes effect only once it is
+// loaded and checked, by Enter in the field or by leaving it.
+TEST_F(MainWindowTest, ATypedPathIsLoadedAndCheckedBeforeImportUsesIt) {
+  const std::string first = Csv("first.csv", TitleRow() + Row("A1", "a"));
+  const std::string second = Csv("second.csv", TitleRow() + Row("B1", "b") + Row("B2", "c"));
+  TestView view;
+  Chooser chooser(company_.string());
+  TForm1 form(&view, &chooser);
+  view.form = &form;
+  ASSERT_TRUE(form.FormCreate());
+  ASSERT_TRUE(form.LoadChosenFile(first));
+
+  form.Inp_2Edited(second);
+  EXPECT_EQ(form.PathText(), second);
+  EXPECT_FALSE(form.ImportEnabled());
+  EXPECT_EQ(form.State(), MainState::kReadyNoFile);
+  EXPECT_EQ(form.Focus(), FocusTarget::kPathEdit);
+  form.cxButton1Click();  // ignored: the table still holds the first file
+  EXPECT_TRUE(presenter_.CallsOf(Calls::kShowWait).empty());
+  EXPECT_FALSE(form.EnterKey(FocusTarget::kImportButton));
+
+  form.Inp_2Edited(first);  // typed back: the table holds what is shown again
+  EXPECT_TRUE(form.ImportEnabled());
+  form.Inp_2Edited(second);
+
+  // Enter in the field loads and checks, and imports nothing yet.
+  EXPECT_TRUE(form.EnterKey(FocusTarget::kPathEdit));
+  EXPECT_TRUE(form.ImportEnabled());
+  EXPECT_EQ(form.Focus(), FocusTarget::kImportButton);
+  EXPECT_EQ(form.Table().RowCount(), 3);
+  EXPECT_TRUE(presenter_.CallsOf(Calls::kShowWait).empty());
+
+  // The second Enter, in the field with the checked path, is the default button.
+  EXPECT_TRUE(form.EnterKey(FocusTarget::kPathEdit));
+  EXPECT_EQ(form.State(), MainState::kEnded);
+  const auto messages = presenter_.CallsOf(Calls::kMessage);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, kCompletedMessage);
+  datafiles::CustomerRecord record;
+  EXPECT_TRUE(ReadCustomer("B1", &record));
+  EXPECT_TRUE(ReadCustomer("B2", &record));
+  EXPECT_FALSE(ReadCustomer("A1", &record));
+}
+
+TEST_F(MainWindowTest, LeavingThePathFieldLoadsAChangedPathOnce) {
+  const std::string first = Csv("first.csv", TitleRow() + Row("A1", "a"));
+  const std::string second = Csv("second.csv", TitleRow() + Row("B1", "b") + Row("B2", "c"));
+  const std::string missing = (root_ / "missing.csv").string();
+  TestView view;
+  Chooser chooser(company_.string());
+  TForm1 form(&view, &chooser);
+  view.form = &form;
+  ASSERT_TRUE(form.FormCreate());
+  form.FormShow();
+
+  form.Inp_2Exit();  // nothing typed: nothing loaded
+  EXPECT_TRUE(view.general_errors.empty());
+  EXPECT_FALSE(form.EnterKey(FocusTarget::kPathEdit));
+  EXPECT_FALSE(form.EnterKey(FocusTarget::kNone));
+
+  ASSERT_TRUE(form.LoadChosenFile(first));
+  form.Inp_2Edited(second);
+  form.Inp_2Exit();
+  EXPECT_TRUE(form.ImportEnabled());
+  EXPECT_EQ(form.Table().RowCount(), 3);
+  // Left again unchanged: not read again (the file is gone and no error is shown).
+  fs::remove(second);
+  form.Inp_2Exit();
+  EXPECT_TRUE(view.general_errors.empty());
+  EXPECT_TRUE(form.ImportEnabled());
+
+  // A path that cannot be opened: its error once, Import off, the path kept for correcting.
+  form.Inp_2Edited(missing);
+  form.Inp_2Exit();
+  form.Inp_2Exit();
+  ASSERT_EQ(view.general_errors.size(), 1u);
+  EXPECT_EQ(view.general_errors[0], "Cannot open file " + missing);
+  EXPECT_EQ(form.PathText(), missing);
+  EXPECT_FALSE(form.ImportEnabled());
+  EXPECT_FALSE(form.EnterKey(FocusTarget::kPathEdit));
+  EXPECT_EQ(form.LastCsvFolder(), root_.string());  // the folder of the last file read
+
+  // Emptied: nothing to load, nothing to import.
+  form.Inp_2Edited("");
+  form.Inp_2Exit();
+  EXPECT_EQ(view.general_errors.size(), 1u);
+  EXPECT_FALSE(form.ImportEnabled());
+
+  // Enter on Exit exits.
+  EXPECT_TRUE(form.EnterKey(FocusTarget::kExitButton));
+  EXPECT_EQ(view.close_requests, 1);
+  EXPECT_EQ(form.State(), MainState::kEnded);
+  EXPECT_TRUE(presenter_.CallsOf(Calls::kShowWait).empty());
+  form.Inp_2Edited(first);  // after the close nothing reacts
+  EXPECT_FALSE(form.EnterKey(FocusTarget::kPathEdit));
 }
 
 TEST_F(MainWindowTest, WithoutArInfoTheStartUpEndsBeforeAnythingIsCreated) {

@@ -125,7 +125,7 @@ void TForm_OpenCompany_Edit::Sync() {
   syncing_ = true;
   const QString name = ToDisplay(model_.name());
   if (edit1_->text() != name) edit1_->setText(name);
-  const QString directory = ToDisplay(model_.directory());
+  const QString directory = PathToDisplay(model_.directory());
   if (edit2_->text() != directory) edit2_->setText(directory);
   edit2_->setEnabled(model_.directory_enabled());
   ok_->setEnabled(model_.ok_enabled());
@@ -231,7 +231,7 @@ void TForm_OpenCompany_ReportTemplate::Sync() {
   syncing_ = true;
   default_option_->setChecked(!model_.custom_ticked());
   custom_option_->setChecked(model_.custom_ticked());
-  const QString folder = ToDisplay(model_.folder());
+  const QString folder = PathToDisplay(model_.folder());
   if (edit1_->text() != folder) edit1_->setText(folder);
   edit1_->setEnabled(model_.folder_enabled());
   syncing_ = false;

@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -53,8 +55,15 @@ QTreeView* FolderPicker::ShowDropDown() {
       ChooseFromTree(model_->filePath(index));
       tree_->hide();
     });
+    // Esc and Enter are the drop-down's own keys; a click outside closes it as every popup.
+    tree_->installEventFilter(this);
   }
-  const QString current = QDir::fromNativeSeparators(edit_->text());
+  // A stored path may hold '\' on every platform; the tree knows the platform's form only.
+  QString current = edit_->text();
+#ifndef _WIN32
+  current.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+  current = QDir::fromNativeSeparators(current);
   if (!current.isEmpty()) {
     const QModelIndex index = model_->index(current);
     if (index.isValid()) {
@@ -67,6 +76,35 @@ QTreeView* FolderPicker::ShowDropDown() {
   tree_->show();
   tree_->setFocus();
   return tree_;
+}
+
+bool FolderPicker::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::MouseButtonPress) {
+    // A popup receives every click while it is open; the tree view takes those outside it
+    // for none of its own and would stay open. A click outside closes it, changing nothing.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!tree_->rect().contains(mouse->position().toPoint())) {
+      tree_->hide();
+      return true;
+    }
+  }
+  if (watched == tree_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+    if (key->key() == Qt::Key_Escape && held == Qt::NoModifier) {
+      // Closes the drop-down and changes nothing; the window it belongs to stays open.
+      tree_->hide();
+      return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && held == Qt::NoModifier) {
+      // Takes the highlighted folder; without one, closes as Esc does.
+      const QModelIndex index = tree_->currentIndex();
+      if (index.isValid()) ChooseFromTree(model_->filePath(index));
+      tree_->hide();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void FolderPicker::ChooseFromTree(const QString& path) {

@@ -1,7 +1,8 @@
 // A folder field with a drop-down folder tree: the text always holds the full path of the
 // folder, typed or chosen in the tree, which opens from the field's button rooted at the
-// drives (the file-system root off Windows). Used by the company editor and the
-// report-template window.
+// drives (the file-system root off Windows). In the open drop-down Enter takes the highlighted
+// folder, Esc closes it and changes nothing, and a click outside closes it. Used by the company
+// editor and the report-template window.
 //
 // Contract that is easy to get wrong:
 //  * textChanged fires for every change, typed, chosen or set by the program, exactly like a
@@ -42,6 +43,7 @@ class FolderPicker : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLineEdit* edit_;

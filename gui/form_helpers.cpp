@@ -21,6 +21,14 @@ QString ToDisplay(std::string_view cp874) {
 
 std::string FromDisplay(const QString& text) { return platform::Utf8ToCp874(text.toStdString()); }
 
+QString PathToDisplay(std::string_view cp874) {
+  QString text = ToDisplay(cp874);
+#ifndef _WIN32
+  text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+#endif
+  return text;
+}
+
 QFont FormFont(int pixel_size, bool bold) {
   QFont font;
   // Tahoma first; the others are the Thai faces commonly installed where it is not.
@@ -50,6 +58,20 @@ void PrepareFormOnShow(QWidget* form) {
                           ? form->frameGeometry().size()
                           : form->size();
   form->move(CentredTopLeft(screen->size(), outer, WindowsVistaOrLater()));
+}
+
+QPoint ScreenCentredTopLeft(QRect screen, QSize window) {
+  return QPoint(screen.x() + screen.width() / 2 - window.width() / 2,
+                screen.y() + screen.height() / 2 - window.height() / 2);
+}
+
+void CentreOnScreen(QWidget* form) {
+  QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QSize outer = form->frameGeometry().size().isValid() && form->isVisible()
+                          ? form->frameGeometry().size()
+                          : form->size();
+  form->move(ScreenCentredTopLeft(screen->geometry(), outer));
 }
 
 void ApplyGridBandColors(QTableWidget* grid, QColor primary) {

@@ -19,6 +19,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -34,6 +35,10 @@ namespace gui {
 // Code page 874 bytes to text for display, and typed text back to code page 874 bytes.
 QString ToDisplay(std::string_view cp874);
 std::string FromDisplay(const QString& text);
+// A stored path (code page 874) for display: the separators as the platform writes them.
+// Stored paths may hold '\' on every platform (the file layer accepts both separators); off
+// Windows they are shown as '/'. Typed paths go back through FromDisplay unchanged.
+QString PathToDisplay(std::string_view cp874);
 
 // Tahoma at the given pixel size where it is installed, otherwise a Thai-capable face.
 QFont FormFont(int pixel_size = 15, bool bold = false);
@@ -46,6 +51,11 @@ QPoint CentredTopLeft(QSize screen, QSize window, bool vista_or_later);
 bool WindowsVistaOrLater();
 // Centres `form` on its screen by the rule above.
 void PrepareFormOnShow(QWidget* form);
+// Where a window of outer size `window` sits centred on a screen with geometry `screen`
+// (exactly, no offset; divisions truncate), as the main window places itself.
+QPoint ScreenCentredTopLeft(QRect screen, QSize window);
+// Moves `form` there on its screen, by its outer size when the window manager has framed it.
+void CentreOnScreen(QWidget* form);
 
 // Alternating row colours of a list grid: rows 1, 3, 5, ... (the first data row included) in
 // `primary`, the others in the system window colour.

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -101,7 +102,8 @@ class ProgramTest : public QObject {
     CHECK(!dir->isEnabled());
     CHECK(!Child<QPushButton>(&form, "cxButton1")->isEnabled());
     TypeText(name, QStringLiteral("A/B:C"));
-    CHECK_EQ(dir->text(), ToDisplay(start + "\\ABC"));
+    // The proposal is shown with the platform's separators only.
+    CHECK_EQ(dir->text(), QDir::toNativeSeparators(ToDisplay(start) + QStringLiteral("/ABC")));
     CHECK(dir->isEnabled());
     CHECK(Child<QPushButton>(&form, "cxButton1")->isEnabled());
     TypeText(name, U("ก"));
@@ -112,7 +114,8 @@ class ProgramTest : public QObject {
     TypeText(dir->LineEdit(), QStringLiteral("X"));
     name->setFocus();
     TypeText(name, QStringLiteral("Z"));
-    CHECK_EQ(dir->text(), ToDisplay(start + "\\ABC" + Cp("ก") + "X"));
+    CHECK_EQ(dir->text(), QDir::toNativeSeparators(ToDisplay(start) + QStringLiteral("/ABC") +
+                                                   U("ก") + QStringLiteral("X")));
     form.reject();  // Esc / close box
     CHECK_EQ(model.result(), company::ModalResult::kCancel);
   }
@@ -146,6 +149,49 @@ class ProgramTest : public QObject {
     CHECK_EQ(picker->text(), QDir::toNativeSeparators(b));
     CHECK_EQ(ToDisplay(model.directory()), QDir::toNativeSeparators(b));
     form.reject();
+  }
+
+  // The open drop-down's own keys and clicks: Esc and a click outside close it and change
+  // nothing (and leave the editor open); Enter takes the highlighted folder.
+  void folderPickerDropDownKeysAndClickOutside() {
+    FreshStartup();
+    const QString a = MakeCompany("A"), b = MakeCompany("B");
+    const struct {
+      const char* what;
+      std::function<void(QTreeView*, QWidget*)> act;
+      QString text;
+    } cases[] = {
+        {"Esc", [](QTreeView* tree, QWidget*) { QTest::keyClick(tree, Qt::Key_Escape); }, a},
+        {"click outside",
+         [](QTreeView*, QWidget* form) {
+           QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, QPoint(4, 4));
+         },
+         a},
+        {"Enter", [](QTreeView* tree, QWidget*) { QTest::keyClick(tree, Qt::Key_Return); }, b},
+    };
+    for (const auto& c : cases) {
+      company::CompanyEditorModel model;
+      model.SetName("A");
+      model.SetDirectory(a.toStdString());
+      model.FormShow();
+      TForm_OpenCompany_Edit form(model);
+      form.show();
+      QVERIFY(QTest::qWaitForWindowActive(&form));
+      auto* picker = Child<FolderPicker>(&form, "Edit2");
+      QTreeView* tree = picker->ShowDropDown();
+      CHECK(tree->isVisible());
+      // The user moves the highlight to B; only Enter takes it.
+      auto* files = static_cast<QFileSystemModel*>(tree->model());
+      tree->setCurrentIndex(files->index(b));
+      c.act(tree, &form);
+      if (!tree->isHidden()) Failures() << QLatin1String(c.what) + QStringLiteral(": still open");
+      tree->hide();
+      CHECK_EQ(picker->text(), QDir::toNativeSeparators(c.text));
+      CHECK_EQ(ToDisplay(model.directory()), QDir::toNativeSeparators(c.text));
+      CHECK(form.isVisible());
+      CHECK_EQ(model.result(), company::ModalResult::kNone);
+      form.reject();
+    }
   }
 
   void reportTemplateRefusesDefaultName() {
@@ -187,7 +233,8 @@ class ProgramTest : public QObject {
     QString made;
     script.Expect("Form_OpenCompany_Edit", [&](QDialog* d) {
       auto* dir = Child<FolderPicker>(d, "Edit2");
-      CHECK_EQ(dir->text(), ToDisplay(start + "\\DATAFILE"));
+      CHECK_EQ(dir->text(),
+               QDir::toNativeSeparators(ToDisplay(start) + QStringLiteral("/DATAFILE")));
       CHECK_EQ(Child<QLineEdit>(d, "Edit1")->text(), QString());
       TypeText(Child<QLineEdit>(d, "Edit1"), U("บริษัท ก"));
       made = startup_ + QStringLiteral("/co1");
@@ -573,6 +620,274 @@ class ProgramTest : public QObject {
     CHECK_EQ(controller.State(), app::MainState::kEnded);
     controller.FormClose();
     CHECK_EQ(controller.State(), app::MainState::kEnded);
+  }
+
+  // Enter is the default button's key everywhere in the window; a typed path is loaded and
+  // checked by Enter or by leaving the field before Import can use it; Enter on Exit exits.
+  void mainWindowEnterAndTypedPaths() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("ENTER");
+    const QString first = scratch_->path() + QStringLiteral("/first.csv");
+    const QString second = scratch_->path() + QStringLiteral("/second.csv");
+    const QString missing = scratch_->path() + QStringLiteral("/missing.csv");
+    WriteFile(first, ImportCsv(1));
+    WriteFile(second, ImportCsv(2));
+    ModalScript script;  // every window that opens must be expected
+    {
+      TForm1 window;
+      app::FixedCompanyChooser chooser(company_dir.toStdString());
+      app::TForm1 controller(&window, &chooser);
+      window.Bind(&controller);
+      CHECK(controller.FormCreate());
+      window.show();
+      QVERIFY(QTest::qWaitForWindowActive(&window));
+      auto* inp2 = Child<QLineEdit>(&window, "Inp_2");
+      auto* import = Child<QPushButton>(&window, "cxButton1");
+      // Nothing to import yet: Enter in the empty field does nothing.
+      QTest::keyClick(inp2, Qt::Key_Return);
+      CHECK(window.isVisible());
+      // A typed path, Enter: loaded and checked, nothing imported yet.
+      TypeText(inp2, first);
+      CHECK(!import->isEnabled());
+      QTest::keyClick(inp2, Qt::Key_Return);
+      CHECK(import->isEnabled());
+      CHECK_EQ(QApplication::focusWidget(), import);
+      CHECK_EQ(controller.Table().RowCount(), 2);
+      // Edited again: Import waits; Tab leaves the field and the path is loaded.
+      inp2->setFocus();
+      inp2->clear();
+      TypeText(inp2, second);
+      CHECK(!import->isEnabled());
+      QTest::keyClick(inp2, Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      CHECK(import->isEnabled());
+      CHECK_EQ(controller.Table().RowCount(), 3);
+      CHECK_EQ(QApplication::focusWidget(), import);
+      // A path that cannot be opened: its error, and Import stays off.
+      inp2->setFocus();
+      inp2->clear();
+      TypeText(inp2, missing);
+      script.Expect("Form_DisplayMessage", [&](QDialog* d) {
+        CHECK_EQ(Child<QLabel>(d, "Label1")->text(), QStringLiteral("Cannot open file ") + missing);
+        QTest::keyClick(d, Qt::Key_Return);
+      });
+      QTest::keyClick(inp2, Qt::Key_Return);
+      CHECK(script.Done());
+      CHECK(!import->isEnabled());
+      CHECK_EQ(inp2->text(), missing);
+      window.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&window));
+      // Enter on a focused Exit exits.
+      Child<QPushButton>(&window, "cxButton2")->setFocus();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      CHECK(!window.isVisible());
+      CHECK_EQ(controller.State(), app::MainState::kEnded);
+    }
+    QDir::setCurrent(startup_);
+    {
+      TForm1 window;
+      app::FixedCompanyChooser chooser(company_dir.toStdString());
+      app::TForm1 controller(&window, &chooser);
+      window.Bind(&controller);
+      CHECK(controller.FormCreate());
+      window.show();
+      QVERIFY(QTest::qWaitForWindowActive(&window));
+      auto* inp2 = Child<QLineEdit>(&window, "Inp_2");
+      TypeText(inp2, first);
+      QTest::keyClick(inp2, Qt::Key_Return);
+      // A held Enter repeats: the repeat must not import the file its first press loaded.
+      inp2->setFocus();
+      QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+      QApplication::sendEvent(inp2, &repeat);
+      CHECK(window.isVisible());
+      // Enter in the field with the checked path is the default button: the import runs.
+      script.Expect("Form_DisplayMessage", [](QDialog* d) {
+        CHECK_EQ(Child<QLabel>(d, "Label1")->text(), U("การทำงานเสร็จเรียบร้อยแล้ว"));
+        QTest::keyClick(d, Qt::Key_Return);
+      });
+      QTest::keyClick(inp2, Qt::Key_Return);
+      CHECK(script.Done());
+      CHECK(!window.isVisible());
+      CHECK_EQ(controller.LastImport().added, 1);
+    }
+    QDir::setCurrent(startup_);
+  }
+
+  // The ellipsis from the keyboard: each key opens OpenDialog1 from the path field, in the
+  // folder of the last CSV chosen in this run; the current directory stays where it was.
+  void mainWindowEllipsisKeysAndStartFolder() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("KEYS");
+    const QString folder = scratch_->path() + QStringLiteral("/csv files");
+    QDir().mkpath(folder);
+    const QString csv = folder + QStringLiteral("/in.csv");
+    WriteFile(csv, ImportCsv(1));
+    TForm1 window;
+    app::FixedCompanyChooser chooser(company_dir.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* inp2 = Child<QLineEdit>(&window, "Inp_2");
+    const struct {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      bool opens;
+    } cases[] = {
+        {Qt::Key_Return, Qt::ControlModifier, true},
+        {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, true},
+        {Qt::Key_F4, Qt::NoModifier, true},
+        {Qt::Key_Down, Qt::AltModifier, true},
+        {Qt::Key_F4, Qt::ShiftModifier, false},
+        {Qt::Key_Down, Qt::NoModifier, false},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+      QString opened_in;
+      bool opened = false;
+      TForm1::SetOpenDialogHook([&](QFileDialog& dialog) {
+        opened = true;
+        opened_in = dialog.directory().absolutePath();
+        return run == 0 ? csv : QString();  // the first chooses, the others cancel
+      });
+      inp2->setFocus();
+      QTest::keyClick(inp2, c.key, c.modifiers);
+      CHECK_EQ(opened, c.opens);
+      if (opened && run++ > 0) CHECK_EQ(opened_in, folder);  // after the first choice
+      CHECK_EQ(QDir::currentPath(), company_dir);
+    }
+    TForm1::SetOpenDialogHook(nullptr);
+    CHECK_EQ(inp2->text(), csv);
+    window.close();
+    QDir::setCurrent(startup_);
+  }
+
+  // Ctrl+Alt+F12 by its Qt key, and on X11 by the console-switch keysym or the key code the
+  // usual keymap sends instead.
+  void mainWindowFixMarkerKeyMapping() {
+    const struct {
+      int qt_key;
+      quint32 scan_code, keysym;
+      const char* platform;
+      app::Key key;
+    } cases[] = {
+        {Qt::Key_F12, 0, 0, "offscreen", app::Key::kF12},
+        {Qt::Key_F12, 96, 0xFFC9, "xcb", app::Key::kF12},
+        {0, 96, 0x1008FE0C, "xcb", app::Key::kF12},
+        {Qt::Key_unknown, 96, 0, "xcb", app::Key::kF12},
+        {Qt::Key_unknown, 0, 0x1008FE0C, "xcb", app::Key::kF12},
+        {0, 96, 0x1008FE0C, "wayland", app::Key::kOther},
+        {Qt::Key_F11, 95, 0xFFC8, "xcb", app::Key::kOther},
+        {0, 95, 0x1008FE0B, "xcb", app::Key::kOther},  // Ctrl+Alt+F11
+        {Qt::Key_A, 96, 0x61, "xcb", app::Key::kOther},
+    };
+    for (const auto& c : cases) {
+      CHECK_EQ(TForm1::KeyOf(c.qt_key, c.scan_code, c.keysym, QLatin1String(c.platform)), c.key);
+    }
+  }
+
+  // Where the X server keeps Ctrl+Alt+F12's press for its console switch, the window sees
+  // Ctrl and Alt go down and up and then F12's release alone: that toggles the marker, once;
+  // other sequences do not.
+  void mainWindowFixMarkerFromTheReleaseAlone() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("MARKER");
+    TForm1 window;
+    app::FixedCompanyChooser chooser(company_dir.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* inp2 = Child<QLineEdit>(&window, "Inp_2");
+    constexpr auto P = QEvent::KeyPress, R = QEvent::KeyRelease;
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier,
+                                ctrl_alt = Qt::ControlModifier | Qt::AltModifier;
+    struct Event {
+      QEvent::Type type;
+      int key;
+      Qt::KeyboardModifiers modifiers;
+    };
+    const struct {
+      const char* what;
+      std::vector<Event> events;
+      bool toggles;
+    } cases[] = {
+        {"press kept by the server",
+         {{P, Qt::Key_Control, ctrl},
+          {P, Qt::Key_Alt, ctrl_alt},
+          {R, Qt::Key_Control, ctrl_alt},
+          {R, Qt::Key_Alt, Qt::AltModifier},
+          {R, Qt::Key_F12, none}},
+         true},
+        {"press delivered",
+         {{P, Qt::Key_Control, ctrl},
+          {P, Qt::Key_Alt, ctrl_alt},
+          {P, Qt::Key_F12, ctrl_alt},
+          {R, Qt::Key_F12, ctrl_alt},
+          {R, Qt::Key_Alt, ctrl_alt},
+          {R, Qt::Key_Control, ctrl}},
+         true},
+        {"with Shift",
+         {{P, Qt::Key_Control, ctrl},
+          {P, Qt::Key_Alt, ctrl_alt},
+          {P, Qt::Key_Shift, ctrl_alt | Qt::ShiftModifier},
+          {R, Qt::Key_Shift, ctrl_alt},
+          {R, Qt::Key_Alt, ctrl_alt},
+          {R, Qt::Key_Control, ctrl},
+          {R, Qt::Key_F12, none}},
+         false},
+        {"another key between",
+         {{P, Qt::Key_Control, ctrl},
+          {P, Qt::Key_Alt, ctrl_alt},
+          {P, Qt::Key_A, ctrl_alt},
+          {R, Qt::Key_A, ctrl_alt},
+          {R, Qt::Key_Alt, ctrl_alt},
+          {R, Qt::Key_Control, ctrl},
+          {R, Qt::Key_F12, none}},
+         false},
+        {"F12 alone", {{P, Qt::Key_F12, none}, {R, Qt::Key_F12, none}}, false},
+        {"release without a chord", {{R, Qt::Key_F12, none}}, false},
+    };
+    for (const auto& c : cases) {
+      const std::string before = controller.FixMarker();
+      inp2->setFocus();
+      for (const Event& e : c.events) {
+        // The table lists what modifiers() reports, as on X11 (a modifier key's press includes
+        // itself); QKeyEvent reports a modifier key's own bit flipped from what it was given.
+        const Qt::KeyboardModifiers own = e.key == Qt::Key_Control ? Qt::ControlModifier
+                                          : e.key == Qt::Key_Alt   ? Qt::AltModifier
+                                          : e.key == Qt::Key_Shift ? Qt::ShiftModifier
+                                                                   : Qt::NoModifier;
+        QKeyEvent event(e.type, e.key, e.modifiers ^ own, e.key == Qt::Key_F12 ? 96 : 0, 0, 0);
+        QApplication::sendEvent(inp2, &event);
+      }
+      if ((controller.FixMarker() != before) != c.toggles) {
+        Failures() << QLatin1String(c.what) + QStringLiteral(": marker toggled wrongly");
+      }
+    }
+    window.close();
+    QDir::setCurrent(startup_);
+  }
+
+  // Shown, the main window sits centred on the screen.
+  void mainWindowCentresItself() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("CENTRE");
+    TForm1 window;
+    app::FixedCompanyChooser chooser(company_dir.toStdString());
+    app::TForm1 controller(&window, &chooser);
+    window.Bind(&controller);
+    CHECK(controller.FormCreate());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect screen = window.screen()->geometry();
+    const QRect frame = window.frameGeometry();
+    CHECK(qAbs(frame.center().x() - screen.center().x()) <= 1);
+    CHECK(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    window.close();
+    QDir::setCurrent(startup_);
   }
 
   // As a user would: no company list yet, the company made in the editor, chosen, a CSV

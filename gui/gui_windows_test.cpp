@@ -41,6 +41,21 @@ class WindowsTest : public QObject {
     for (const auto& c : cases) CHECK_EQ(CentredTopLeft(c.screen, c.window, c.vista), c.at);
   }
 
+  // The main window's place: exactly centred on its screen, wherever the screen begins.
+  void screenCentring() {
+    const struct {
+      QRect screen;
+      QSize window;
+      QPoint at;
+    } cases[] = {
+        {{0, 0, 1024, 768}, {459, 150}, {283, 309}},
+        {{1920, 0, 1280, 1024}, {459, 150}, {2331, 437}},
+        {{0, 0, 1024, 768}, {460, 151}, {282, 309}},  // halves truncate
+        {{0, 0, 400, 100}, {459, 150}, {-29, -25}},
+    };
+    for (const auto& c : cases) CHECK_EQ(ScreenCentredTopLeft(c.screen, c.window), c.at);
+  }
+
   void messageWindowsCaptionsIconsAndWidths() {
     const struct {
       dialogs::MessageKind kind;

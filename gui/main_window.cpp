@@ -61,6 +61,11 @@ QIcon ButtonIcon(bool import) {
   return QIcon(pixmap);
 }
 
+// The keysym the usual X11 keymap gives Ctrl+Alt+F12 (the switch to the twelfth console), and
+// the F12 key's code under the X servers' evdev and older keyboard drivers alike.
+constexpr quint32 kSwitchVt12Keysym = 0x1008FE0C;
+constexpr quint32 kX11F12KeyCode = 96;
+
 TForm1::OpenDialogHook& OpenHook() {
   static TForm1::OpenDialogHook hook;
   return hook;
@@ -107,6 +112,13 @@ TForm1::TForm1()
   const int marker_top = std::min(13, inp2_->y() - marker_->height());
   marker_->setGeometry(253, marker_top, 453 - 253, marker_->height());
 
+  // What is typed or pasted reaches the controller; a changed path disables Import until it is
+  // loaded.
+  connect(inp2_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (controller_ == nullptr) return;
+    controller_->Inp_2Edited(FromDisplay(text));
+    Sync();
+  });
   connect(ellipsis_, &QAction::triggered, this, [this] {
     if (controller_ != nullptr) controller_->cxButtonEdit1PropertiesButtonClick();
     Sync();
@@ -134,7 +146,7 @@ void TForm1::Bind(app::TForm1* controller) {
 
 void TForm1::Sync() {
   if (controller_ == nullptr) return;
-  setWindowTitle(ToDisplay(controller_->Caption()));
+  setWindowTitle(PathToDisplay(controller_->Caption()));
   const QString path = ToDisplay(controller_->PathText());
   if (inp2_->text() != path) inp2_->setText(path);
   import_->setEnabled(controller_->ImportEnabled());
@@ -145,6 +157,9 @@ void TForm1::Sync() {
       break;
     case app::FocusTarget::kImportButton:
       import_->setFocus();
+      break;
+    case app::FocusTarget::kExitButton:
+      exit_->setFocus();
       break;
     case app::FocusTarget::kNone:
       break;
@@ -177,6 +192,11 @@ bool TForm1::RunOpenDialog(std::string* path) {
   dialog.setOption(QFileDialog::ReadOnly, true);
   dialog.setNameFilters(NameFilters(app::kOpenDialogFilter));
   dialog.setSizeGripEnabled(true);
+  // The folder of the last CSV file of this run; the dialog itself never changes the current
+  // directory.
+  if (controller_ != nullptr && !controller_->LastCsvFolder().empty()) {
+    dialog.setDirectory(PathToDisplay(controller_->LastCsvFolder()));
+  }
   QString chosen;
   if (OpenHook()) {
     chosen = OpenHook()(dialog);
@@ -202,10 +222,37 @@ void TForm1::SetBusyCursor(bool busy) {
   }
 }
 
+app::Key TForm1::KeyOf(int qt_key, quint32 native_scan_code, quint32 native_virtual_key,
+                       const QString& platform_name) {
+  if (qt_key == Qt::Key_F12) return app::Key::kF12;
+  if (platform_name == QLatin1String("xcb")) {
+    if (native_virtual_key == kSwitchVt12Keysym) return app::Key::kF12;
+    if (native_scan_code == kX11F12KeyCode && (qt_key == 0 || qt_key == Qt::Key_unknown)) {
+      return app::Key::kF12;
+    }
+  }
+  return app::Key::kOther;
+}
+
+void TForm1::Centre() { CentreOnScreen(this); }
+
 void TForm1::showEvent(QShowEvent* event) {
+  // Placed before the window is mapped: without a window manager nobody else places it.
+  Centre();
   QWidget::showEvent(event);
   if (controller_ != nullptr) controller_->FormShow();
   Sync();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A window manager frames the window after it was placed and before it first becomes
+  // active: then the framed window is centred, once.
+  if (event->type() == QEvent::ActivationChange && !centred_framed_ && isActiveWindow() &&
+      frameGeometry().size() != size()) {
+    centred_framed_ = true;
+    Centre();
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -214,19 +261,120 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Q_EMIT Closed();
 }
 
+bool TForm1::FirstDelivery(QObject* watched) const {
+  // A key a control ignored comes by again on its way to the window: act on it once, where
+  // the focus is.
+  QWidget* focused = QApplication::focusWidget();
+  return watched == focused || (focused == nullptr && watched == this);
+}
+
+void TForm1::TrackChord(const QKeyEvent& key_event, app::Key key) {
+  if (key == app::Key::kF12) {
+    f12_down_ = true;
+    ctrl_alt_chord_ = false;
+    return;
+  }
+  const Qt::KeyboardModifiers held = key_event.modifiers();
+  switch (key_event.key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Shift:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+      ctrl_alt_chord_ =
+          (held & Qt::ControlModifier) && (held & Qt::AltModifier) && !(held & Qt::ShiftModifier);
+      break;
+    default:
+      ctrl_alt_chord_ = false;  // another key came between
+      break;
+  }
+}
+
+bool TForm1::KeyPressed(QWidget* watched, const QKeyEvent& key_event) {
+  app::KeyModifiers modifiers;
+  modifiers.ctrl = key_event.modifiers() & Qt::ControlModifier;
+  modifiers.alt = key_event.modifiers() & Qt::AltModifier;
+  modifiers.shift = key_event.modifiers() & Qt::ShiftModifier;
+  modifiers.mouse_button = QGuiApplication::mouseButtons() != Qt::NoButton;
+  const app::Key key = KeyOf(key_event.key(), key_event.nativeScanCode(),
+                             key_event.nativeVirtualKey(), QGuiApplication::platformName());
+  const bool first = FirstDelivery(watched);
+  if (first && !key_event.isAutoRepeat()) TrackChord(key_event, key);
+  if (controller_->FormKeyDown(key, modifiers)) {
+    Sync();
+    return true;
+  }
+  if (!first) return false;
+  const Qt::KeyboardModifiers held = key_event.modifiers() & ~Qt::KeypadModifier;
+  const bool enter = key_event.key() == Qt::Key_Return || key_event.key() == Qt::Key_Enter;
+  const bool opens_dialog = (enter && held == Qt::ControlModifier) ||
+                            (key_event.key() == Qt::Key_F4 && held == Qt::NoModifier) ||
+                            (key_event.key() == Qt::Key_Down && held == Qt::AltModifier);
+  if (watched == inp2_ && opens_dialog) {
+    if (!key_event.isAutoRepeat()) ellipsis_->trigger();
+    return true;
+  }
+  if (!enter || (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+  // A held Enter acts once: its repeats must not import the file its first press loaded.
+  if (key_event.isAutoRepeat()) return true;
+  app::FocusTarget target = app::FocusTarget::kNone;
+  if (watched == inp2_) target = app::FocusTarget::kPathEdit;
+  if (watched == import_) target = app::FocusTarget::kImportButton;
+  if (watched == exit_) target = app::FocusTarget::kExitButton;
+  if (!controller_->EnterKey(target)) return false;
+  Sync();
+  return true;
+}
+
+bool TForm1::KeyReleased(QWidget* watched, const QKeyEvent& key_event) {
+  if (!FirstDelivery(watched) || key_event.isAutoRepeat()) return false;
+  const app::Key key = KeyOf(key_event.key(), key_event.nativeScanCode(),
+                             key_event.nativeVirtualKey(), QGuiApplication::platformName());
+  if (key != app::Key::kF12) return false;
+  const bool press_seen = f12_down_;
+  const bool chord = ctrl_alt_chord_;
+  f12_down_ = false;
+  ctrl_alt_chord_ = false;
+  // An X server whose keymap makes Ctrl+Alt+F12 a console switch keeps the press for itself:
+  // only the release of the key comes, after those of Ctrl and Alt. Such a release, after a
+  // Ctrl+Alt chord and without its press, is the press that did not come.
+  if (press_seen || !chord) return false;
+  app::KeyModifiers modifiers;
+  modifiers.ctrl = true;
+  modifiers.alt = true;
+  modifiers.mouse_button = QGuiApplication::mouseButtons() != Qt::NoButton;
+  if (!controller_->FormKeyDown(key, modifiers)) return false;
+  Sync();
+  return true;
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && controller_ != nullptr && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
-    const auto* key_event = static_cast<QKeyEvent*>(event);
-    app::KeyModifiers modifiers;
-    modifiers.ctrl = key_event->modifiers() & Qt::ControlModifier;
-    modifiers.alt = key_event->modifiers() & Qt::AltModifier;
-    modifiers.shift = key_event->modifiers() & Qt::ShiftModifier;
-    modifiers.mouse_button = QGuiApplication::mouseButtons() != Qt::NoButton;
-    const app::Key key = key_event->key() == Qt::Key_F12 ? app::Key::kF12 : app::Key::kOther;
-    if (controller_->FormKeyDown(key, modifiers)) {
-      Sync();
-      return true;
+  if (controller_ == nullptr || !watched->isWidgetType() ||
+      static_cast<QWidget*>(watched)->window() != this) {
+    return QWidget::eventFilter(watched, event);
+  }
+  if (event->type() == QEvent::KeyPress &&
+      KeyPressed(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
+  if (event->type() == QEvent::KeyRelease &&
+      KeyReleased(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event))) {
+    return true;
+  }
+  if (event->type() == QEvent::FocusOut && watched == inp2_) {
+    // Leaving the field for another control loads a changed path; the focus going to another
+    // window (a message, the file dialog, another program) is no leaving. Queued, so that the
+    // focus change completes first and a click on Exit still exits.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (controller_ == nullptr) return;
+            controller_->Inp_2Exit();
+            Sync();
+          },
+          Qt::QueuedConnection);
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -2,7 +2,14 @@
 // button, "Import", "Exit", the warning, the version and the fix marker. It is the view of the
 // controller app::TForm1: it shows the controller's state (caption, path, Import enabled, the
 // focused control, the marker) and forwards the ellipsis, the buttons, every key (before the
-// controls see it) and the window's close to it.
+// controls see it), the path field's edits and its loss of the focus, and the window's close
+// to it. It centres itself on the screen when shown.
+//
+// Keys of the window: Enter goes to the controller with the focused control (Import is the
+// default button); in the path field Ctrl+Enter, F4 and Alt+Down open the file dialog, as the
+// button of a button edit; Ctrl+Alt+F12 is recognised also where the X11 keymap sends it as
+// the console-switch key, by that keysym or the key's code, or, where the X server keeps the
+// press for its console switch, by the key's release after a Ctrl+Alt chord.
 //
 // Called by the program entry (gui/program.h).
 //
@@ -24,6 +31,7 @@
 
 class QAction;
 class QFileDialog;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -53,6 +61,10 @@ class TForm1 : public QWidget, public app::MainWindowView {
   QAction* EllipsisAction() const { return ellipsis_; }
   // The file-open dialog's name filters, made from the designed filter text.
   static QStringList NameFilters(const std::string& filter);
+  // The controller's key for a key press: F12 by its Qt key, or, on X11 (`xcb`), by its
+  // console-switch keysym or its key code where the keymap gives it no Qt key.
+  static app::Key KeyOf(int qt_key, quint32 native_scan_code, quint32 native_virtual_key,
+                        const QString& platform_name);
 
   // Answers OpenDialog1 in place of the user (tests): the hook gets the dialog as the window
   // set it up, without it being shown, and returns the chosen path, or an empty text for a
@@ -65,10 +77,17 @@ class TForm1 : public QWidget, public app::MainWindowView {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool FirstDelivery(QObject* watched) const;
+  void TrackChord(const QKeyEvent& key_event, app::Key key);
+  bool KeyPressed(QWidget* watched, const QKeyEvent& key_event);
+  bool KeyReleased(QWidget* watched, const QKeyEvent& key_event);
+  void Centre();
+
   app::TForm1* controller_ = nullptr;
   QLineEdit* inp2_;
   QAction* ellipsis_;
@@ -76,6 +95,11 @@ class TForm1 : public QWidget, public app::MainWindowView {
   QPushButton* exit_;
   QLabel* marker_;
   bool busy_ = false;
+  bool centred_framed_ = false;  // centred again once the window manager framed the window
+  // The key presses seen: Ctrl and Alt held together (without Shift) and nothing else since;
+  // an F12 press not yet released.
+  bool ctrl_alt_chord_ = false;
+  bool f12_down_ = false;
 };
 
 }  // namespace gui

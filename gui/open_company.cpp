@@ -242,7 +242,8 @@ void TForm_OpenCompany::Sync() {
     const bool bold = model_.IsBold(row);
     for (int column = 0; column < 3; ++column) {
       QTableWidgetItem* item = grid_->item(row - 1, column);
-      const QString text = ToDisplay(*texts[column]);
+      // Column 0 is the name; the others are folders, shown with the platform's separators.
+      const QString text = column == 0 ? ToDisplay(*texts[column]) : PathToDisplay(*texts[column]);
       if (item->text() != text) item->setText(text);
       if (item->font().bold() != bold) {
         QFont font = grid_->font();
