@@ -83,8 +83,10 @@ TEST_F(ReplaceFileTest, AFailedStepLeavesTheOldFileExactlyAsItWas) {
     CallKind kind;
     int error;
   } steps[] = {
-      {CallKind::kCreate, platform::kErrAccessDenied},  {CallKind::kWrite, platform::kErrDiskFull},
-      {CallKind::kFlush, platform::kErrGeneric},        {CallKind::kClose, platform::kErrDiskFull},
+      {CallKind::kCreate, platform::kErrAccessDenied},
+      {CallKind::kWrite, platform::kErrDiskFull},
+      {CallKind::kFlush, platform::kErrGeneric},
+      {CallKind::kClose, platform::kErrDiskFull},
       {CallKind::kRename, platform::kErrSharingViolation},
   };
   for (const auto& step : steps) {
@@ -110,8 +112,7 @@ TEST_F(ReplaceFileTest, AReadOnlyFileIsReportedAndKept) {
   ASSERT_EQ(platform::WriteWholeFile(platform::Env::Default(), path_, old_), platform::kErrNone);
   const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   fs::permissions(path_, write, fs::perm_options::remove);
-  EXPECT_EQ(ReplaceFile(platform::Env::Default(), path_, "NEW=2\r\n"),
-            platform::kErrAccessDenied);
+  EXPECT_EQ(ReplaceFile(platform::Env::Default(), path_, "NEW=2\r\n"), platform::kErrAccessDenied);
   EXPECT_EQ(Read(path_), old_);
   EXPECT_EQ(fs::status(path_).permissions() & write, fs::perms::none) << "still read-only";
   EXPECT_EQ(Names(), std::vector<std::string>{"QXACC.CFG"});
@@ -137,8 +138,7 @@ TEST_F(ReplaceFileTest, ALinkedFileIsWrittenThroughTheLink) {
 
   // A link to a file that does not exist yet creates that file.
   fs::create_symlink("real/USERDRV.INI", In("USERDRV.INI"));
-  EXPECT_EQ(ReplaceFile(platform::Env::Default(), In("USERDRV.INI"), "x\r\n"),
-            platform::kErrNone);
+  EXPECT_EQ(ReplaceFile(platform::Env::Default(), In("USERDRV.INI"), "x\r\n"), platform::kErrNone);
   EXPECT_EQ(Read(In("real/USERDRV.INI")), "x\r\n");
   EXPECT_TRUE(fs::is_symlink(In("USERDRV.INI")));
 }
