@@ -84,6 +84,7 @@ TEST_F(OpenCompanyTest, FirstStartOpensTheEditorWithTheDefaultProposalBeforeTheL
   view_.editor = [&](CompanyEditorModel& e) {
     editor_name = e.name();
     editor_dir = e.directory();
+    EXPECT_FALSE(e.ok_enabled());
     e.Btn_CancelClick();
   };
   EXPECT_FALSE(Choose());
@@ -266,6 +267,28 @@ TEST_F(OpenCompanyTest, UnwritableListIsReported) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, Thai(text::kListMissing));
   EXPECT_TRUE(view_.shown.empty());
+}
+
+// A name pasted with a line end: every company keeps its slot and the settings line its
+// value.
+TEST_F(OpenCompanyTest, ALineEndInANameMovesNoCompany) {
+  TwoCompanies();
+  view_.editor = [](CompanyEditorModel& e) {
+    e.TypeName("Al\r\npha\n");
+    e.Btn_SaveClick();
+  };
+  view_.dialog = [](OpenCompanyDialogModel& m) {
+    m.Grid1RowChanging(1);
+    m.Btn_EditClick();
+    m.Btn_SelectClick();
+  };
+  ASSERT_TRUE(Choose());
+  const LineTable lines = Lines("USERDRV.INI");
+  ASSERT_EQ(lines.size(), 90u);
+  EXPECT_EQ(lines[0], "Alpha;" + Path("A"));
+  EXPECT_EQ(lines[1], "Beta;" + Path("B") + "|" + Path("R"));
+  EXPECT_EQ(CfgValue("OPENCOMPANY_COMPANY"), "Alpha");
+  EXPECT_EQ(CfgValue("OPENCOMPANY_DIR"), Path("A"));
 }
 
 // A list that is there but cannot be read is never taken as empty: no editor opens, the user

@@ -189,7 +189,9 @@ class ProgramTest : public QObject {
       auto* dir = Child<FolderPicker>(d, "Edit2");
       CHECK_EQ(dir->text(), ToDisplay(start + "\\DATAFILE"));
       CHECK_EQ(Child<QLineEdit>(d, "Edit1")->text(), QString());
+      CHECK(!Child<QPushButton>(d, "cxButton1")->isEnabled());  // until the name changes
       TypeText(Child<QLineEdit>(d, "Edit1"), U("บริษัท ก"));
+      CHECK(Child<QPushButton>(d, "cxButton1")->isEnabled());
       made = startup_ + QStringLiteral("/co1");
       dir->LineEdit()->clear();
       TypeText(dir->LineEdit(), made);
