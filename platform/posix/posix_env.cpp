@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -389,9 +390,7 @@ class PosixEnv final : public Env {
         if (hops > 0) *out = FromOsName(os);
         return kErrNone;
       }
-      std::vector<char> buf(static_cast<size_t>(st.st_size) + 1 > 256
-                                ? static_cast<size_t>(st.st_size) + 1
-                                : 256);
+      std::vector<char> buf(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 256));
       ssize_t n;
       for (;;) {
         n = ::readlink(os.c_str(), buf.data(), buf.size());
