@@ -18,11 +18,8 @@ std::string CurrentDirectory() {
   return dir;
 }
 
-// "ไม่สามารถบันทึกแฟ้ม " (cannot save the file) + the file's path.
-constexpr char kCannotSaveFile[] = "ไม่สามารถบันทึกแฟ้ม ";
-
 void ReportSaveError(int err, const std::string& path) {
-  if (err != platform::kErrNone) dialogs::ShowError(Thai(kCannotSaveFile) + path);
+  if (err != platform::kErrNone) dialogs::ShowError(Thai(text::kCannotSaveFile) + path);
 }
 
 void SaveSettingsReporting() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "company/company_texts.h"
@@ -289,6 +290,35 @@ TEST_F(OpenCompanyTest, ALineEndInANameMovesNoCompany) {
   EXPECT_EQ(lines[1], "Beta;" + Path("B") + "|" + Path("R"));
   EXPECT_EQ(CfgValue("OPENCOMPANY_COMPANY"), "Alpha");
   EXPECT_EQ(CfgValue("OPENCOMPANY_DIR"), Path("A"));
+}
+
+// The list and the settings cannot be replaced (another program holds them): both failures
+// are reported and both files keep every byte.
+TEST_F(OpenCompanyTest, FailedSavesAreReportedAndKeepTheFiles) {
+  TwoCompanies();
+  const std::string list = Read("USERDRV.INI"), cfg = Read("QXACC.CFG");
+  platform::FaultEnv fault(env_.get());
+  fault.FailAll(platform::CallKind::kRename, platform::kErrSharingViolation);
+  config::SetCurrentEnv(&fault);
+  view_.dialog = [](OpenCompanyDialogModel& m) {
+    m.Grid1RowChanging(1);  // another company than the remembered one: both files are saved
+    m.Btn_SelectClick();
+  };
+  const bool chosen = Choose();
+  config::SetCurrentEnv(env_.get());
+  EXPECT_TRUE(chosen);
+  std::vector<std::string> errors;
+  for (const auto& c : presenter_.CallsOf(Call::kMessage)) errors.push_back(c.text);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        Thai(text::kCannotSaveFile) + config::ConfigFilePath(),
+                        Thai(text::kCannotSaveFile) + Path("USERDRV.INI"),
+                    }));
+  EXPECT_EQ(Read("USERDRV.INI"), list);
+  EXPECT_EQ(Read("QXACC.CFG"), cfg);
+  std::vector<std::string> names;
+  env_->ListFiles(dir_.path(), &names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QXACC.CFG", "USERDRV.INI"}));
 }
 
 // A list that is there but cannot be read is never taken as empty: no editor opens, the user
