@@ -1,5 +1,7 @@
 #include "company/company_editor.h"
 
+#include <algorithm>
+
 #include "company/company_texts.h"
 #include "config/environment.h"
 #include "dialogs/dialogs.h"
@@ -10,6 +12,17 @@ namespace company {
 namespace {
 
 constexpr std::string_view kForbiddenNameChars = "\"*/:;<>?\\|";
+// Separates the data directory from the report-template folder in a line of USERDRV.INI.
+constexpr char kTemplateSeparator = '|';
+
+// Line ends and the other control characters: the list and the settings file hold one entry
+// per line, so a name or folder with a line end in it would move every later company down
+// one slot and split its settings line. Windows allows none of them, nor "|", in a folder
+// name, so dropping them loses no real folder.
+bool IsControlChar(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
 constexpr char kRefusedTemplateName[] = "_DEFAULT";
 
 std::string CurrentDirectory() {
@@ -62,6 +75,15 @@ bool CheckOrCreate(const std::string& dir, const std::string& start_directory, b
 
 }  // namespace
 
+std::string StripControlChars(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (!IsControlChar(c)) out += c;
+  }
+  return out;
+}
+
 std::string StripNameChars(std::string_view name) {
   std::string out;
   out.reserve(name.size());
@@ -96,16 +118,26 @@ bool ValidateTemplateDirectory(const std::string& dir, const std::string& start_
 }
 
 void CompanyEditorModel::SetName(std::string name) {
+  name = StripControlChars(name);
+  // As in the edit control, putting in the text it already holds is no change: an editor
+  // filled with an empty name keeps OK disabled until the name really changes.
+  if (name == name_) return;
   name_ = std::move(name);
   Edit1PropertiesChange();
 }
 
 void CompanyEditorModel::TypeName(std::string name) {
+  name = StripControlChars(name);
   if (name.size() > kNameMaxLength) name.resize(kNameMaxLength);
   SetName(std::move(name));
 }
 
-void CompanyEditorModel::SetDirectory(std::string directory) { directory_ = std::move(directory); }
+void CompanyEditorModel::SetDirectory(std::string directory) {
+  directory = StripControlChars(directory);
+  directory.erase(std::remove(directory.begin(), directory.end(), kTemplateSeparator),
+                  directory.end());
+  directory_ = std::move(directory);
+}
 
 void CompanyEditorModel::FormShow() {
   start_directory_ = CurrentDirectory();
@@ -182,7 +214,9 @@ void ReportTemplateDialogModel::cxRadioButton1Click(bool custom) {
   folder_enabled_ = custom_;
 }
 
-void ReportTemplateDialogModel::SetFolder(std::string folder) { folder_ = std::move(folder); }
+void ReportTemplateDialogModel::SetFolder(std::string folder) {
+  folder_ = StripControlChars(folder);  // "|" may stand in a template folder; line ends not
+}
 
 void ReportTemplateDialogModel::cxButton1Click() {
   if (!custom_ || ValidateTemplateDirectory(folder_, start_directory_)) result_ = ModalResult::kOk;

@@ -18,7 +18,11 @@
 //    the name field again.
 //
 // Contract that is easy to get wrong: texts are code page 874; the caller fills the name
-// before the directory, and that filling already counts as a change of the name.
+// before the directory, and that filling counts as a change of the name when it changes the
+// text (an empty name filled into the empty field does not, so OK stays disabled). What the
+// files cannot hold is dropped as it is entered, not refused on OK: control characters (line
+// ends) from the name and the folders, and "|" from the data directory, which separates the
+// report-template folder in the company list. The fields show the text without them at once.
 #pragma once
 
 #include <string>
@@ -33,6 +37,9 @@ enum class DialogKey { kEnter, kEscape, kF5, kF7, kF8, kF9, kF10, kInsert, kDele
 
 // Drops the ten characters " * / : ; < > ? \ | and keeps every other byte.
 std::string StripNameChars(std::string_view name);
+// Drops the control characters (bytes 0 to 31 and 127, line ends among them), which no line
+// of the company list or the settings file can hold.
+std::string StripControlChars(std::string_view text);
 
 // Checks a data directory typed in the editor against the start directory: an existing
 // directory is refused when it resolves to the start directory or to its drive root; a missing
@@ -48,10 +55,12 @@ class CompanyEditorModel {
   static constexpr size_t kNameMaxLength = 50;
   enum class Focus { kNone, kName, kDirectory };
 
-  // Caller's filling, before FormShow: the name first, then the proposed directory.
+  // Caller's filling, before FormShow: the name first, then the proposed directory. Also the
+  // user's typing or picking of a directory. Both drop what the files cannot hold.
   void SetName(std::string name);
   void SetDirectory(std::string directory);
-  // The user typed in the name field: the text is limited to kNameMaxLength bytes.
+  // The user typed in the name field: control characters dropped, then the text is limited
+  // to kNameMaxLength bytes.
   void TypeName(std::string name);
 
   void FormShow();

@@ -67,6 +67,65 @@ TEST_F(EditorTest, HandEditedDirectoryStopsFollowingOnceTheNameIsEnteredAgain) {
   EXPECT_EQ(e.directory(), Start() + "\\mine");
 }
 
+// An empty name put into the empty field is no change of the name: OK stays disabled until the
+// user changes the name, on a first start and for an entry without a name alike.
+TEST_F(EditorTest, EmptyNameKeepsOkDisabledUntilTheNameChanges) {
+  ASSERT_EQ(env_->CreateDirectory(Path("sub")), platform::kErrNone);
+  const struct {
+    const char* what;
+    std::string directory;
+  } cases[] = {
+      {"first start", Start() + "\\DATAFILE"},
+      {"entry without a name", Start() + "\\sub"},
+      {"new entry", Start()},
+  };
+  for (const auto& c : cases) {
+    CompanyEditorModel e;
+    e.SetName("");
+    e.SetDirectory(c.directory);
+    e.FormShow();
+    EXPECT_FALSE(e.ok_enabled()) << c.what;
+    e.TypeName("\r\n");  // only what the field cannot hold: still no change
+    EXPECT_FALSE(e.ok_enabled()) << c.what;
+    e.TypeName("N");
+    EXPECT_TRUE(e.ok_enabled()) << c.what;
+    EXPECT_TRUE(e.directory_enabled()) << c.what;
+  }
+}
+
+// Line ends and other control characters never reach a name or a folder, nor "|" a data
+// directory; the report-template folder may keep its "|".
+TEST_F(EditorTest, WhatTheFilesCannotHoldIsDroppedOnEntry) {
+  const struct {
+    std::string typed, name;
+  } names[] = {
+      {"Co\r\nLtd", "CoLtd"},
+      {"A\tB\x7F" + Thai("ก"), "AB" + Thai("ก")},
+      {"Co|Ltd\n", "Co|Ltd"},
+      {std::string(60, 'x') + "\r\n", std::string(50, 'x')},
+  };
+  for (const auto& c : names) {
+    CompanyEditorModel e;
+    e.TypeName(c.typed);
+    EXPECT_EQ(e.name(), c.name) << c.typed;
+  }
+  CompanyEditorModel e;
+  e.SetName("New");
+  e.SetDirectory(Start() + "\\A|B\r\nC\x01");
+  EXPECT_EQ(e.directory(), Start() + "\\ABC");
+  ReportTemplateDialogModel d;
+  d.Fill("", Start());
+  d.SetFolder("D:\\R|T\r\n");
+  EXPECT_EQ(d.folder(), "D:\\R|T");
+  // Typing a name with a line end into a following directory gives a clean directory too.
+  CompanyEditorModel n;
+  n.SetName("");
+  n.SetDirectory(Start());
+  n.FormShow();
+  n.TypeName("X\r\nY");
+  EXPECT_EQ(n.directory(), Start() + "\\XY");
+}
+
 TEST_F(EditorTest, ExistingEntryOpensWithOkAndRefusesStartDirectoryAndRoot) {
   ASSERT_EQ(env_->CreateDirectory(Path("sub")), platform::kErrNone);
   CompanyEditorModel e;

@@ -24,6 +24,23 @@ void EnterStartupDirectory() {
 // Rows a grid keeps below the top row when it scrolls a remembered row to the top.
 constexpr int kScrollMargin = 6;
 
+// Another program of the suite may hold the list for a moment without sharing it (while it
+// rewrites it): such a read is tried again this many times in all, this far apart.
+constexpr int kListReadAttempts = 10;
+constexpr uint32_t kListRetryDelayMs = 100;
+
+int ReadCompanyList(platform::Env* env, const std::string& path, config::LineTable* lines) {
+  int err = platform::kErrNone;
+  for (int attempt = 1;; ++attempt) {
+    err = config::ReadLineTable(env, path, lines);
+    const bool conflict =
+        err == platform::kErrSharingViolation || err == platform::kErrLockViolation;
+    if (!conflict || attempt == kListReadAttempts) break;
+    env->SleepMs(kListRetryDelayMs);
+  }
+  return err;
+}
+
 }  // namespace
 
 bool ParseCompanyLine(std::string_view line, CompanyEntry* entry) {
@@ -85,20 +102,22 @@ bool EnsureCompanyList(CompanyGrid* grid) {
   return env->FileExists(ini);
 }
 
-void LoadAndStoreToGrid(CompanyGrid* grid) {
+int LoadAndStoreToGrid(CompanyGrid* grid) {
   platform::Env* env = config::CurrentEnv();
   EnterStartupDirectory();
   grid->count_set_up_entries = 0;
   const std::string ini = InStartup(kCompanyListFile);
-  if (!env->FileExists(ini)) return;
+  if (!env->FileExists(ini)) return platform::kErrNone;
 
   config::LoadConfiguration();
   const config::ConfigSettings& s = config::Settings();
   const std::string remembered_name = util::UpperCaseAscii(s.open_company_company);
   const std::string remembered_dir = util::UpperCaseAscii(s.open_company_dir);
 
+  // A list that is there but cannot be read is not an empty list: the slots stay as they
+  // are and the caller must not write the list back.
   config::LineTable lines;
-  config::ReadLineTable(env, ini, &lines);
+  if (const int err = ReadCompanyList(env, ini, &lines); err != platform::kErrNone) return err;
   grid->remembered_slot = 0;
   // The table mirrors the file: a line without ';' (or a missing line) is an empty slot.
   grid->slots.fill(CompanyEntry());
@@ -119,6 +138,7 @@ void LoadAndStoreToGrid(CompanyGrid* grid) {
     grid->top_row = grid->current_row;
   }
   grid->auto_select_checked = grid->remembered_slot != 0 && s.open_company_select;
+  return platform::kErrNone;
 }
 
 int SaveCompanyList(const CompanyGrid& grid) {

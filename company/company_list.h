@@ -77,8 +77,10 @@ bool ConvertCompanyListDef();
 // Loads USERDRV.INI into the slots (after LoadConfiguration, so that the remembered company is
 // the stored one), makes the remembered slot current (the last match wins), counts the set-up
 // entries and ticks the auto-select box when the remembered company is listed and the option
-// is on. Without the file the slots keep what they hold.
-void LoadAndStoreToGrid(CompanyGrid* grid);
+// is on. Without the file the slots keep what they hold. A file that is there but cannot be
+// read (after a few tries when another program holds it) returns the OS error, leaves the
+// slots as they were and counts no entry; the list must then not be saved over it.
+int LoadAndStoreToGrid(CompanyGrid* grid);
 
 // Writes the 90 slots to start-up directory + "\USERDRV.INI". Returns 0 or the OS error (the
 // old file is then intact).

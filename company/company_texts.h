@@ -14,6 +14,10 @@ std::string Thai(std::string_view utf8);
 namespace text {
 // Open Company dialog.
 inline constexpr char kListMissing[] = "ไม่พบแฟ้ม USERDRV.INI";
+// "Cannot read the file " + the list's path: the list is there but cannot be read.
+inline constexpr char kCannotReadFile[] = "ไม่สามารถอ่านแฟ้ม ";
+// "Cannot save the file " + the file's path: the list or the settings could not be replaced.
+inline constexpr char kCannotSaveFile[] = "ไม่สามารถบันทึกแฟ้ม ";
 inline constexpr char kDirectoryMissing[] = "ไม่พบไดเร็คทอรี่ หรือกำหนดไม่ถูกต้อง";
 inline constexpr char kNotSetUpCreate[] = "ยังไม่ได้กำหนด. ต้องการสร้างใหม่?";
 inline constexpr char kAskDelete[] = "คุณต้องการลบ?";

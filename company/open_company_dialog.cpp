@@ -18,11 +18,8 @@ std::string CurrentDirectory() {
   return dir;
 }
 
-// "ไม่สามารถบันทึกแฟ้ม " (cannot save the file) + the file's path.
-constexpr char kCannotSaveFile[] = "ไม่สามารถบันทึกแฟ้ม ";
-
 void ReportSaveError(int err, const std::string& path) {
-  if (err != platform::kErrNone) dialogs::ShowError(Thai(kCannotSaveFile) + path);
+  if (err != platform::kErrNone) dialogs::ShowError(Thai(text::kCannotSaveFile) + path);
 }
 
 void SaveSettingsReporting() {
@@ -55,7 +52,7 @@ bool OpenCompanyDialogModel::ChooseCompany() {
 
 bool OpenCompanyDialogModel::TryAutoSelect() {
   if (!EnsureCompanyList(&grid_)) return false;
-  LoadAndStoreToGrid(&grid_);
+  if (LoadAndStoreToGrid(&grid_) != platform::kErrNone) return false;  // FormShow reports it
   if (grid_.count_set_up_entries == 0) return false;
   if (always_show_) return false;
   if (!grid_.auto_select_checked) return false;
@@ -86,7 +83,14 @@ void OpenCompanyDialogModel::FormShow() {
     result_ = ModalResult::kCancel;
     return;
   }
-  LoadAndStoreToGrid(&grid_);
+  if (LoadAndStoreToGrid(&grid_) != platform::kErrNone) {
+    // Taken as empty, the list would be saved over the user's companies on closing.
+    list_unreadable_ = true;
+    dialogs::ShowError(Thai(text::kCannotReadFile) +
+                       platform::JoinPath(config::StartupDirectory(), kCompanyListFile));
+    result_ = ModalResult::kCancel;
+    return;
+  }
   if (grid_.count_set_up_entries == 0 || grid_.just_created) {
     grid_.MakeCurrent(1);
     Btn_EditClick();
@@ -99,6 +103,11 @@ void OpenCompanyDialogModel::FormShow() {
 
 void OpenCompanyDialogModel::FormClose() {
   config::ConfigSettings& s = config::Settings();
+  if (list_unreadable_) {
+    // Nothing was shown or changed: no file is written.
+    if (shown_) config::CurrentEnv()->SetCurrentDirectory(directory_at_show_);
+    return;
+  }
   if (grid_.list_modified) {
     ReportSaveError(SaveCompanyList(grid_),
                     platform::JoinPath(config::StartupDirectory(), kCompanyListFile));

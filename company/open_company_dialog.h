@@ -137,6 +137,7 @@ class OpenCompanyDialogModel {
   std::array<int, 3> column_widths_ = kDesignedColumnWidths;
   std::string directory_at_show_;
   bool shown_ = false;
+  bool list_unreadable_ = false;  // USERDRV.INI is there but could not be read
   ModalResult result_ = ModalResult::kNone;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "company/company_texts.h"
@@ -9,6 +10,7 @@
 #include "config/settings.h"
 #include "config/test_env.h"
 #include "dialogs/recording_presenter.h"
+#include "platform/fault_env.h"
 
 namespace company {
 namespace {
@@ -83,6 +85,7 @@ TEST_F(OpenCompanyTest, FirstStartOpensTheEditorWithTheDefaultProposalBeforeTheL
   view_.editor = [&](CompanyEditorModel& e) {
     editor_name = e.name();
     editor_dir = e.directory();
+    EXPECT_FALSE(e.ok_enabled());
     e.Btn_CancelClick();
   };
   EXPECT_FALSE(Choose());
@@ -265,6 +268,115 @@ TEST_F(OpenCompanyTest, UnwritableListIsReported) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, Thai(text::kListMissing));
   EXPECT_TRUE(view_.shown.empty());
+}
+
+// A name pasted with a line end: every company keeps its slot and the settings line its
+// value.
+TEST_F(OpenCompanyTest, ALineEndInANameMovesNoCompany) {
+  TwoCompanies();
+  view_.editor = [](CompanyEditorModel& e) {
+    e.TypeName("Al\r\npha\n");
+    e.Btn_SaveClick();
+  };
+  view_.dialog = [](OpenCompanyDialogModel& m) {
+    m.Grid1RowChanging(1);
+    m.Btn_EditClick();
+    m.Btn_SelectClick();
+  };
+  ASSERT_TRUE(Choose());
+  const LineTable lines = Lines("USERDRV.INI");
+  ASSERT_EQ(lines.size(), 90u);
+  EXPECT_EQ(lines[0], "Alpha;" + Path("A"));
+  EXPECT_EQ(lines[1], "Beta;" + Path("B") + "|" + Path("R"));
+  EXPECT_EQ(CfgValue("OPENCOMPANY_COMPANY"), "Alpha");
+  EXPECT_EQ(CfgValue("OPENCOMPANY_DIR"), Path("A"));
+}
+
+// The list and the settings cannot be replaced (another program holds them): both failures
+// are reported and both files keep every byte.
+TEST_F(OpenCompanyTest, FailedSavesAreReportedAndKeepTheFiles) {
+  TwoCompanies();
+  const std::string list = Read("USERDRV.INI"), cfg = Read("QXACC.CFG");
+  platform::FaultEnv fault(env_.get());
+  fault.FailAll(platform::CallKind::kRename, platform::kErrSharingViolation);
+  config::SetCurrentEnv(&fault);
+  view_.dialog = [](OpenCompanyDialogModel& m) {
+    m.Grid1RowChanging(1);  // another company than the remembered one: both files are saved
+    m.Btn_SelectClick();
+  };
+  const bool chosen = Choose();
+  config::SetCurrentEnv(env_.get());
+  EXPECT_TRUE(chosen);
+  std::vector<std::string> errors;
+  for (const auto& c : presenter_.CallsOf(Call::kMessage)) errors.push_back(c.text);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        Thai(text::kCannotSaveFile) + config::ConfigFilePath(),
+                        Thai(text::kCannotSaveFile) + Path("USERDRV.INI"),
+                    }));
+  EXPECT_EQ(Read("USERDRV.INI"), list);
+  EXPECT_EQ(Read("QXACC.CFG"), cfg);
+  std::vector<std::string> names;
+  env_->ListFiles(dir_.path(), &names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"QXACC.CFG", "USERDRV.INI"}));
+}
+
+// A list that is there but cannot be read is never taken as empty: no editor opens, the user
+// is told, no company is chosen and neither the list nor the settings are written.
+TEST_F(OpenCompanyTest, UnreadableListIsReportedAndNeverWrittenOver) {
+  const struct {
+    const char* what;
+    platform::CallKind kind;
+    int error;
+  } cases[] = {
+      {"read error", platform::CallKind::kRead, platform::kErrGeneric},
+      {"held without sharing", platform::CallKind::kOpen, platform::kErrSharingViolation},
+  };
+  for (const auto& c : cases) {
+    std::string list;
+    for (const char* name : {"A", "B", "A", "B", "A"})
+      list += std::string("Co;") + Path(name) + "\r\n";
+    Write("USERDRV.INI", list);
+    Write("QXACC.CFG", "LOOKANDFEEL=0\r\nOPENCOMPANY_COLPOSITION=400\r\n");
+    const std::string cfg = Read("QXACC.CFG");
+    platform::FaultEnv fault(env_.get());
+    fault.UseVirtualClock(true);
+    fault.FailAll(c.kind, c.error);
+    config::SetCurrentEnv(&fault);
+    presenter_.Clear();
+    view_.shown.clear();
+    const bool chosen = Choose();
+    config::SetCurrentEnv(env_.get());
+    EXPECT_FALSE(chosen) << c.what;
+    EXPECT_TRUE(view_.shown.empty()) << c.what;
+    const auto messages = presenter_.CallsOf(Call::kMessage);
+    ASSERT_EQ(messages.size(), 1u) << c.what;
+    EXPECT_EQ(messages[0].text, Thai(text::kCannotReadFile) + Path("USERDRV.INI")) << c.what;
+    EXPECT_EQ(Read("USERDRV.INI"), list) << c.what;
+    EXPECT_EQ(Read("QXACC.CFG"), cfg) << c.what;
+    EXPECT_EQ(fault.Calls(platform::CallKind::kCreate), 0) << c.what;
+  }
+}
+
+// Another program holding the list for a moment: the read is tried again and succeeds.
+TEST_F(OpenCompanyTest, ListHeldForAMomentIsReadAfterAFewTries) {
+  TwoCompanies();
+  platform::FaultEnv fault(env_.get());
+  fault.UseVirtualClock(true);
+  // The first opens are QXACC.CFG's and QXACC.INI's, then the list's first tries.
+  for (int n = 1; n <= 5; ++n)
+    fault.FailNth(platform::CallKind::kOpen, n, platform::kErrSharingViolation);
+  config::SetCurrentEnv(&fault);
+  view_.dialog = [](OpenCompanyDialogModel& m) {
+    EXPECT_EQ(m.grid().Slot(1).name, "Alpha");
+    EXPECT_EQ(m.CountSetUpEntries(), 2);
+    m.Btn_ExitClick();
+  };
+  EXPECT_FALSE(Choose());
+  config::SetCurrentEnv(env_.get());
+  EXPECT_EQ(view_.shown, (std::vector<std::string>{"dialog"}));
+  EXPECT_TRUE(presenter_.CallsOf(Call::kMessage).empty());
+  EXPECT_GT(fault.SleptMs(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "config/environment.h"
 
 #include "config/settings.h"
+#include "util/catalogue.h"
 
 namespace config {
 namespace {
@@ -114,6 +115,9 @@ bool InitEnvironment(std::string* fatal_error) {
   }
 
   s.config_file_path = s.user_settings_dir + kConfigFileSuffix;
+  // The error catalogue lies in the start-up directory, not in the company's directory that
+  // is current when an error is reported.
+  util::SetCatalogueDirectory(s.startup_directory);
 
   PlacePathDefaults();
 

@@ -53,7 +53,8 @@ platform::Env* CurrentEnv();
 // Replaces it; nullptr goes back to the default. The caller keeps ownership.
 void SetCurrentEnv(platform::Env* env);
 
-// Fixes every value above, creates the per-user folder, the removable drive's TEMP folder and
+// Fixes every value above, tells the error catalogue (util/catalogue.h) that its file lies in
+// the start-up directory, creates the per-user folder, the removable drive's TEMP folder and
 // the work folder "qxacc_data\" when missing, and places the path-dependent defaults into the
 // settings (background pictures, company bar width). Returns false only when the start-up
 // directory cannot be made current again; *fatal_error then names the failing operation and

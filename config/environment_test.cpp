@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "config/test_env.h"
+#include "util/catalogue.h"
 
 namespace config {
 namespace {
@@ -32,6 +33,11 @@ class InitEnvironmentTest : public ScratchTest {
     env_->GetCurrentDirectory(&cwd);
     EXPECT_EQ(cwd, start_) << "InitEnvironment must leave the start-up directory current";
     EXPECT_EQ(StartupDirectory(), start_);
+    EXPECT_EQ(util::CatalogueDirectory(), start_) << "the error catalogue is looked for there";
+  }
+  void TearDown() override {
+    util::SetCatalogueDirectory("");
+    ScratchTest::TearDown();
   }
 };
 

@@ -83,21 +83,38 @@ int ReadLineTable(platform::Env* env, const std::string& path, LineTable* lines)
   return platform::kErrNone;
 }
 
+namespace {
+
+// Creates `side` with `content` and makes it durable: created, written, flushed, closed.
+// *created tells whether the file was made (and so is ours to remove after a failure).
+int WriteSideFile(platform::Env* env, const std::string& side, const std::string& content,
+                  bool* created) {
+  *created = false;
+  std::unique_ptr<platform::File> file;
+  int err = env->OpenFile(side, platform::OpenMode::kCreate, &file);
+  if (err != platform::kErrNone) return err;
+  *created = true;
+  size_t put = 0;
+  err = file->Write(0, content.data(), content.size(), &put);
+  if (err == platform::kErrNone && put != content.size()) err = platform::kErrDiskFull;
+  if (err == platform::kErrNone) err = file->Flush();
+  const int close_err = env->CloseFile(std::move(file));
+  return err != platform::kErrNone ? err : close_err;
+}
+
+}  // namespace
+
 int ReplaceFile(platform::Env* env, const std::string& path, const std::string& content) {
-  const std::string side = path + kSideFileSuffix;
-  int err = platform::WriteWholeFile(env, side, content);
-  if (err != platform::kErrNone) {
-    env->DeleteFile(side);
-    return err;
-  }
-  if (env->FileExists(path)) {
-    err = env->DeleteFile(path);
-    if (err != platform::kErrNone) {
-      env->DeleteFile(side);
-      return err;
-    }
-  }
-  return env->RenameFile(side, path);
+  // A link is followed: the file it names is replaced, in its own folder, and the link stays.
+  std::string target;
+  int err = env->ResolveLinks(path, &target);
+  if (err != platform::kErrNone) return err;
+  const std::string side = target + kSideFileSuffix;
+  bool created = false;
+  err = WriteSideFile(env, side, content, &created);
+  if (err == platform::kErrNone) err = env->ReplaceFileWith(side, target);
+  if (err != platform::kErrNone && created) env->DeleteFile(side);
+  return err;
 }
 
 void SetSettingLine(LineTable& table, std::string_view key, std::string_view value) {

@@ -6,9 +6,12 @@
 //  * CR LF, LF and CR each end a line when reading; a final line without an ending counts,
 //    a final ending does not start another (empty) line.
 //  * Tables have no length limit: no line of a file is ever dropped for lack of room.
-//  * ReplaceFile never leaves a half-written file in place of the old one: the new content
-//    goes to a side file first and replaces the old file only once it is complete, so a
-//    failed write leaves the old file as it was.
+//  * ReplaceFile never leaves a half-written file, or no file, in place of the old one: the
+//    new content goes to a side file beside it (name + ".new"), is flushed to the disk, and
+//    then takes the old file's place in one step. A failure at any step leaves the old file
+//    exactly as it was, removes the side file and returns the OS error. Other programs of the
+//    suite share these files, so a read-only file is refused (kErrAccessDenied), never
+//    replaced, and a symbolic link is followed: its target is replaced and the link stays.
 #pragma once
 
 #include <string>
@@ -34,7 +37,8 @@ int ReadFileWithRetry(platform::Env* env, const std::string& path, int max_attem
 // Reads `path` into *lines. Returns 0 or the OS error (the table is then empty).
 int ReadLineTable(platform::Env* env, const std::string& path, LineTable* lines);
 
-// Replaces `path` with `content` safely (see above). Returns 0 or the OS error.
+// Replaces `path` (or the file a link there names) with `content` safely, see above. Returns
+// 0 or the OS error; the old file is then untouched.
 int ReplaceFile(platform::Env* env, const std::string& path, const std::string& content);
 
 // The shared line-replacement step: the first non-empty line that begins with key + "="

@@ -50,6 +50,12 @@ class TestEnv : public platform::Env {
   int RenameFile(const std::string& from, const std::string& to) override {
     return base_->RenameFile(from, to);
   }
+  int ReplaceFileWith(const std::string& from, const std::string& to) override {
+    return base_->ReplaceFileWith(from, to);
+  }
+  int ResolveLinks(const std::string& name, std::string* out) override {
+    return base_->ResolveLinks(name, out);
+  }
   bool FileExists(const std::string& name) override { return base_->FileExists(name); }
   bool DirectoryExists(const std::string& name) override { return base_->DirectoryExists(name); }
   int CreateDirectory(const std::string& name) override {

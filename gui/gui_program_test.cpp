@@ -12,6 +12,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "app/company_chooser.h"
 #include "app/main_window.h"
@@ -22,6 +28,7 @@
 #include "datafiles/customer_record.h"
 #include "datafiles/side_files.h"
 #include "dialogs/dialogs.h"
+#include "fileaccess/end_program.h"
 #include "gui/company_edit.h"
 #include "gui/folder_picker.h"
 #include "gui/gui_test_support.h"
@@ -236,7 +243,9 @@ class ProgramTest : public QObject {
       CHECK_EQ(dir->text(),
                QDir::toNativeSeparators(ToDisplay(start) + QStringLiteral("/DATAFILE")));
       CHECK_EQ(Child<QLineEdit>(d, "Edit1")->text(), QString());
+      CHECK(!Child<QPushButton>(d, "cxButton1")->isEnabled());  // until the name changes
       TypeText(Child<QLineEdit>(d, "Edit1"), U("บริษัท ก"));
+      CHECK(Child<QPushButton>(d, "cxButton1")->isEnabled());
       made = startup_ + QStringLiteral("/co1");
       dir->LineEdit()->clear();
       TypeText(dir->LineEdit(), made);
@@ -888,6 +897,55 @@ class ProgramTest : public QObject {
     CHECK(qAbs(frame.center().y() - screen.center().y()) <= 1);
     window.close();
     QDir::setCurrent(startup_);
+  }
+
+  // A company whose ARFILE01 is damaged: the program shows the engine's error and then writes
+  // that error's explanation from QXERROR.MSG in the start-up directory to standard output,
+  // not the one in the company's folder.
+  void damagedCompanyIsExplainedFromTheStartupCatalogue() {
+    FreshStartup();
+    const QString company_dir = MakeCompany("BAD");
+    WriteFile(company_dir + QStringLiteral("/ARFILE01.DAT"), "0123456789");  // header cut: 10070
+    WriteFile(company_dir + QStringLiteral("/QXERROR.MSG"), "%ERROR%10070\r\nwrong folder\r\n");
+    WriteFile(startup_ + QStringLiteral("/QXERROR.MSG"),
+              "%ERROR%10070\r\nThe data file is damaged.\r\n%ERROR%10071\r\nnot this\r\n");
+    WriteFile(startup_ + QStringLiteral("/USERDRV.INI"),
+              "Bad;" + company_dir.toStdString() + "\r\n");
+    // Standard output goes to a file for the run.
+    const QString out_path = scratch_->path() + QStringLiteral("/stdout.txt");
+    std::fflush(stdout);
+    const int saved = ::dup(::fileno(stdout));
+    FILE* out_file = std::fopen(out_path.toLocal8Bit().constData(), "wb");
+    CHECK(saved >= 0 && out_file != nullptr);
+    if (saved < 0 || out_file == nullptr) return;
+    ::dup2(::fileno(out_file), ::fileno(stdout));
+    auto printed = [&] {
+      std::fflush(stdout);
+      QFile f(out_path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ModalScript script;
+    script.Expect("Form_OpenCompany", [](QDialog* d) { Click(d, "Btn_Select"); });
+    script.Expect("Form_DisplayMessage", [&](QDialog* d) {
+      CHECK(Child<QLabel>(d, "Label1")->text().startsWith(QStringLiteral("10070: ")));
+      CHECK(!printed().contains("The data file"));  // the explanation follows the error
+      Click(Child<QWidget>(d, "Panel1"), "cxButton1");
+    });
+    script.Expect("Form_DisplayMessage",
+                  [](QDialog* d) { Click(Child<QWidget>(d, "Panel1"), "cxButton1"); });
+    const int code = RunProgram();
+    const QByteArray out = printed();
+    ::dup2(saved, ::fileno(stdout));
+    ::close(saved);
+    std::fclose(out_file);
+    dialogs::SetPresenter(&presenter_);
+    fileaccess::ClearEndRequest();  // the fatal error asked the process to end
+    QDir::setCurrent(startup_);
+    CHECK_EQ(code, 0);
+    CHECK(script.Done());
+    CHECK_EQ(out.count("The data file is damaged.\r\n"), 1);
+    CHECK(!out.contains("wrong folder"));
+    CHECK(!out.contains("not this"));
   }
 
   // As a user would: no company list yet, the company made in the editor, chosen, a CSV

@@ -45,6 +45,26 @@ int WriteWholeFile(Env* env, const std::string& name, const std::string& content
   return err != kErrNone ? err : close_err;
 }
 
+int Env::ReplaceFileWith(const std::string& from, const std::string& to) {
+  if (!FileExists(to)) return RenameFile(from, to);
+  const std::string aside = to + "~";
+  if (FileExists(aside)) {
+    if (const int e = DeleteFile(aside)) return e;
+  }
+  if (const int e = RenameFile(to, aside)) return e;
+  if (const int e = RenameFile(from, to)) {
+    RenameFile(aside, to);
+    return e;
+  }
+  DeleteFile(aside);
+  return kErrNone;
+}
+
+int Env::ResolveLinks(const std::string& name, std::string* out) {
+  *out = name;
+  return kErrNone;
+}
+
 std::string SiblingExecutable(const std::string& name) {
   std::string dir = ExecutablePath();
   while (!dir.empty() && !IsSeparator(dir.back())) dir.pop_back();

@@ -104,6 +104,21 @@ class Env {
   virtual int DeleteFile(const std::string& name) = 0;
   // Fails when `to` exists (as MoveFileA does).
   virtual int RenameFile(const std::string& from, const std::string& to) = 0;
+  // Puts the file `from` in the place of `to` in one step: a reader of `to` sees either the
+  // old file or the new one, never no file, and a failure leaves `to` exactly as it was. `to`
+  // may be missing. A `to` that is read-only (Windows' attribute; on POSIX a file without any
+  // write permission bit, or one this process may not write) is refused with kErrAccessDenied
+  // and stays; so is a `to` that is not a plain file. `to` itself is replaced, not what a
+  // symbolic link there points to: resolve it first (ResolveLinks). Both names should be in
+  // the same folder. The OS Envs override this with the system's one-step replace; the
+  // fallback here, for Envs without a real file system, moves the old file aside, moves the
+  // new one in and puts the old one back if that fails.
+  virtual int ReplaceFileWith(const std::string& from, const std::string& to);
+  // The name under which `name` is really stored: symbolic links followed (relative targets
+  // taken against the link's folder), even when the last one points to a file that does not
+  // exist yet. A name that is not a link is given back unchanged. Fails with kErrInvalidName
+  // for a loop of links. The fallback gives the name unchanged (no links).
+  virtual int ResolveLinks(const std::string& name, std::string* out);
   virtual bool FileExists(const std::string& name) = 0;
 
   // Folders and the current directory.

@@ -103,6 +103,36 @@ TEST_F(EnvTest, FilesFoldersAndRenames) {
   EXPECT_FALSE(env_->FileExists(Path("sub\\two.dat")));
 }
 
+TEST_F(EnvTest, ReplaceFileWithTakesTheOldPlaceInOneStep) {
+  ASSERT_EQ(WriteWholeFile(env_, Path("a.cfg"), "old"), kErrNone);
+  ASSERT_EQ(WriteWholeFile(env_, Path("a.cfg.new"), "new"), kErrNone);
+  ASSERT_EQ(env_->ReplaceFileWith(Path("a.cfg.new"), Path("a.cfg")), kErrNone);
+  EXPECT_EQ(Content("a.cfg"), "new");
+  EXPECT_FALSE(env_->FileExists(Path("a.cfg.new")));
+  // A missing target is simply created; a missing source changes nothing.
+  ASSERT_EQ(WriteWholeFile(env_, Path("b.new"), "b"), kErrNone);
+  ASSERT_EQ(env_->ReplaceFileWith(Path("b.new"), Path("b.cfg")), kErrNone);
+  EXPECT_EQ(Content("b.cfg"), "b");
+  EXPECT_NE(env_->ReplaceFileWith(Path("absent.new"), Path("a.cfg")), kErrNone);
+  EXPECT_EQ(Content("a.cfg"), "new");
+
+  // A read-only target is refused and stays as it was.
+  ASSERT_EQ(WriteWholeFile(env_, Path("a.cfg.new"), "newer"), kErrNone);
+  const auto write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                     std::filesystem::perms::others_write;
+  std::filesystem::permissions(dir_ / "a.cfg", write, std::filesystem::perm_options::remove);
+  EXPECT_EQ(env_->ReplaceFileWith(Path("a.cfg.new"), Path("a.cfg")), kErrAccessDenied);
+  std::filesystem::permissions(dir_ / "a.cfg", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(Content("a.cfg"), "new");
+  EXPECT_TRUE(env_->FileExists(Path("a.cfg.new")));
+
+  // A plain name is its own resolution.
+  std::string resolved;
+  ASSERT_EQ(env_->ResolveLinks(Path("a.cfg"), &resolved), kErrNone);
+  EXPECT_EQ(resolved, Path("a.cfg"));
+}
+
 TEST_F(EnvTest, ReadsWritesCutsAndGrows) {
   ASSERT_EQ(WriteWholeFile(env_, Path("a.dat"), "hello world"), kErrNone);
   auto f = Open("a.dat", OpenMode::kShared);

@@ -124,6 +124,15 @@ int FaultEnv::RenameFile(const std::string& from, const std::string& to) {
   return base_->RenameFile(from, to);
 }
 
+int FaultEnv::ReplaceFileWith(const std::string& from, const std::string& to) {
+  if (const int e = Enter(CallKind::kRename)) return e;
+  return base_->ReplaceFileWith(from, to);
+}
+
+int FaultEnv::ResolveLinks(const std::string& name, std::string* out) {
+  return base_->ResolveLinks(name, out);
+}
+
 bool FaultEnv::FileExists(const std::string& name) { return base_->FileExists(name); }
 bool FaultEnv::DirectoryExists(const std::string& name) { return base_->DirectoryExists(name); }
 int FaultEnv::CreateDirectory(const std::string& name) { return base_->CreateDirectory(name); }

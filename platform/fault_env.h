@@ -5,7 +5,8 @@
 // Contract that is easy to get wrong:
 //  * Call numbers are 1-based and counted per kind from construction or the last Reset(); every
 //    call counts, including the ones that fail. Reset() also clears every planned fault.
-//  * OpenFile counts as kCreate when the mode is OpenMode::kCreate and as kOpen otherwise.
+//  * OpenFile counts as kCreate when the mode is OpenMode::kCreate and as kOpen otherwise;
+//    ReplaceFileWith counts as kRename, like RenameFile.
 //  * A failed call does not reach the wrapped Env (nothing is opened, read or written), except
 //    CloseFile, which closes the wrapped file anyway, as the File is destroyed either way.
 //  * A short read or write transfers the first `bytes` bytes (never more than asked) through the
@@ -66,6 +67,8 @@ class FaultEnv final : public Env {
   int CloseFile(std::unique_ptr<File> file) override;
   int DeleteFile(const std::string& name) override;
   int RenameFile(const std::string& from, const std::string& to) override;
+  int ReplaceFileWith(const std::string& from, const std::string& to) override;
+  int ResolveLinks(const std::string& name, std::string* out) override;
   bool FileExists(const std::string& name) override;
   bool DirectoryExists(const std::string& name) override;
   int CreateDirectory(const std::string& name) override;

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -341,6 +342,68 @@ class PosixEnv final : public Env {
     // A missing source reports file-not-found; a missing target folder path-not-found.
     if (e == ENOENT && ::access(os_from.c_str(), F_OK) == 0) return MapErrno(e, os_to);
     return MapErrno(e, os_from);
+  }
+
+  int ReplaceFileWith(const std::string& from, const std::string& to) override {
+    if (HasNul(from) || HasNul(to)) return kErrInvalidName;
+    const std::string os_from = ToOsName(from);
+    const std::string os_to = ToOsName(to);
+    if (os_from.empty() || os_to.empty()) return kErrPathNotFound;
+    struct stat st;
+    if (::lstat(os_to.c_str(), &st) == 0) {
+      // rename() would put a writable file in place of a read-only one and a plain file in
+      // place of a link; the Windows call refuses a read-only target, and so does this one.
+      if (!S_ISREG(st.st_mode)) return kErrAccessDenied;
+      if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(os_to.c_str(), W_OK) != 0) {
+        return kErrAccessDenied;
+      }
+      if (OpenElsewhere(os_to)) return kErrSharingViolation;  // as Windows refuses it
+      // The new file keeps the old one's permissions (a file kept private stays private).
+      ::chmod(os_from.c_str(), st.st_mode & 07777);
+    } else if (errno != ENOENT) {
+      return MapErrno(errno, os_to);
+    }
+    if (OpenElsewhere(os_from)) return kErrSharingViolation;
+    if (::rename(os_from.c_str(), os_to.c_str()) != 0) {
+      const int e = errno;
+      if (e == ENOENT && ::access(os_from.c_str(), F_OK) == 0) return MapErrno(e, os_to);
+      return MapErrno(e, os_from);
+    }
+    // The new name is on the disk once the folder is: the write-through of the Windows call.
+    const int dir = ::open(ParentOf(os_to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+    return kErrNone;
+  }
+
+  int ResolveLinks(const std::string& name, std::string* out) override {
+    *out = name;
+    if (HasNul(name)) return kErrInvalidName;
+    std::string os = ToOsName(name);
+    if (os.empty()) return kErrNone;
+    constexpr int kMaxLinks = 40;  // as the kernel's own limit
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+      struct stat st;
+      if (::lstat(os.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        if (hops > 0) *out = FromOsName(os);
+        return kErrNone;
+      }
+      std::vector<char> buf(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 256));
+      ssize_t n;
+      for (;;) {
+        n = ::readlink(os.c_str(), buf.data(), buf.size());
+        if (n < 0) return MapErrno(errno, os);
+        if (static_cast<size_t>(n) < buf.size()) break;
+        buf.resize(buf.size() * 2);  // the link changed under us: read it whole
+      }
+      std::string target(buf.data(), static_cast<size_t>(n));
+      if (target.empty()) return kErrInvalidName;
+      if (target[0] != '/') target = ParentOf(os) + "/" + target;
+      os = target;
+    }
+    return kErrInvalidName;  // a loop of links
   }
 
   bool FileExists(const std::string& name) override {

@@ -161,6 +161,21 @@ class Win32Env final : public Env {
     return ::MoveFileA(from.c_str(), to.c_str()) ? kErrNone : LastError();
   }
 
+  int ReplaceFileWith(const std::string& from, const std::string& to) override {
+    if (HasNul(from) || HasNul(to)) return kErrInvalidName;
+    // MoveFileEx refuses a read-only target too; asked first so that the refusal does not
+    // depend on the file system's driver.
+    const DWORD a = Attributes(to);
+    if (a != INVALID_FILE_ATTRIBUTES &&
+        (a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+      return kErrAccessDenied;
+    }
+    return ::MoveFileExA(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? kErrNone
+               : LastError();
+  }
+
   bool FileExists(const std::string& name) override {
     const DWORD a = Attributes(name);
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);

@@ -243,6 +243,35 @@ TEST_F(CliTest, FatalConditionsExitWithThree) {
   EXPECT_EQ(Snapshot(company), before);
 }
 
+// A company whose ARFILE01 is damaged: after the error line comes the explanation of that
+// error from QXERROR.MSG in the start-up directory, not from the one in the company's folder.
+TEST_F(CliTest, DataFileErrorIsExplainedFromTheStartupCatalogue) {
+  const fs::path company = NewCompany("co");
+  const fs::path csv = Csv("in.csv", TitleRow() + Row("C1", "a"));
+  ASSERT_EQ(Import(company, csv), 0);
+  fs::resize_file(company / "ARFILE01.DAT", 10);  // the header cannot be read whole: 10070
+  WriteFile(startup_ / "QXERROR.MSG",
+            "%ERROR%10069\r\nnot this one\r\n%ERROR%10070\r\nThe data file is damaged.\r\n\r\n"
+            "Restore it from a backup.\r\n%ERROR%10071\r\nnor this one\r\n");
+  WriteFile(company / "QXERROR.MSG", "%ERROR%10070\r\nfrom the company's folder\r\n");
+  platform::ProcessOptions options;
+  options.stdout_file = options.stderr_file = (root_ / "out.txt").string();
+  EXPECT_EQ(platform::RunProcess(Cli(),
+                                 {"import", "--company", company.string(), "--startup-dir",
+                                  startup_.string(), "--no-progress", csv.string()},
+                                 options),
+            3);
+  const std::string out = ReadFile(root_ / "out.txt");
+  const size_t error_line = out.find("10070: ");
+  const size_t explanation =
+      out.find("The data file is damaged.\r\n\r\nRestore it from a backup.\r\n");
+  ASSERT_NE(error_line, std::string::npos) << out;
+  ASSERT_NE(explanation, std::string::npos) << out;
+  EXPECT_LT(error_line, explanation) << out;
+  EXPECT_EQ(out.find("this one"), std::string::npos) << out;
+  EXPECT_EQ(out.find("company's folder"), std::string::npos) << out;
+}
+
 TEST_F(CliTest, DryRunWritesNothingAndPredictsTheRealRun) {
   const fs::path company = NewCompany("co");
   ASSERT_EQ(Import(company, Csv("first.csv", TitleRow() + Row("C001", "x"))), 0);
