@@ -252,9 +252,9 @@ TEST_F(AccessTest, ASetWithLongerRecordsThanTheCallersIsRefusedUntouched) {
   const auto errors = Errors();
   ASSERT_EQ(errors.size(), 2u);
   // The engine reported nothing: the message gives the file's and the program's lengths.
-  EXPECT_EQ(errors[0], "LONGREC: Record size too big.! (Size = " +
-                           std::to_string(kRecordLength + 1) +
-                           ", Max = " + std::to_string(kRecordLength) + ")");
+  EXPECT_EQ(errors[0],
+            "LONGREC: Record size too big.! (Size = " + std::to_string(kRecordLength + 1) +
+                ", Max = " + std::to_string(kRecordLength) + ")");
   EXPECT_NE(errors[1].find("LONGREC"), std::string::npos);
   ASSERT_EQ(ends_.size(), 1u);
   EXPECT_EQ(ends_[0].reason, EndReason::kFatalFileError);

@@ -142,19 +142,32 @@ TEST(ParseCellReal80, AcceptsTheFormsOfACellNumberAndStoresTheExactExtended) {
     const char* in;
     const char* bytes;  // nullptr: refused
   } cases[] = {
-      {"", "00000000000000000000"},       {"-", "00000000000000000000"},
-      {"  7", "00000000000000e00140"},     {"1234.50", "000000000000509a0940"},
-      {"0.1", "cdccccccccccccccfb3f"},     {"+2.5E-2", "cdccccccccccccccf93f"},
-      {"  -2.5e3", "000000000000409c0ac0"}, {"5.", "00000000000000a00140"},
-      {".5", "0000000000000080fe3f"},      {"1e400", "e6f99fcbc83f76da2f45"},
-      {"1e-400", "fafa1ec9077efe95ce3a"},  {"-0", "00000000000000000080"},
-      {"1e5000", nullptr},                 {"1,234.50", nullptr},
-      {"12 ", nullptr},                    {"12x", nullptr},
-      {"+", nullptr},                      {"--1", nullptr},
-      {" ", nullptr},                      {".", nullptr},
-      {"1e", nullptr},                     {"1e+", nullptr},
-      {"0x10", nullptr},                   {"1.2.3", nullptr},
-      {"\xF1", nullptr},                   {"\t1", nullptr},
+      {"", "00000000000000000000"},
+      {"-", "00000000000000000000"},
+      {"  7", "00000000000000e00140"},
+      {"1234.50", "000000000000509a0940"},
+      {"0.1", "cdccccccccccccccfb3f"},
+      {"+2.5E-2", "cdccccccccccccccf93f"},
+      {"  -2.5e3", "000000000000409c0ac0"},
+      {"5.", "00000000000000a00140"},
+      {".5", "0000000000000080fe3f"},
+      {"1e400", "e6f99fcbc83f76da2f45"},
+      {"1e-400", "fafa1ec9077efe95ce3a"},
+      {"-0", "00000000000000000080"},
+      {"1e5000", nullptr},
+      {"1,234.50", nullptr},
+      {"12 ", nullptr},
+      {"12x", nullptr},
+      {"+", nullptr},
+      {"--1", nullptr},
+      {" ", nullptr},
+      {".", nullptr},
+      {"1e", nullptr},
+      {"1e+", nullptr},
+      {"0x10", nullptr},
+      {"1.2.3", nullptr},
+      {"\xF1", nullptr},
+      {"\t1", nullptr},
   };
   for (const auto& c : cases) {
     Real80Bytes v = Real80FromHex("99999999999999999999");
@@ -207,7 +220,8 @@ TEST(Real80ToCellText, TheShortestTextThatReadsBackToTheSameBytes) {
     ASSERT_EQ(back, in) << text;
   }
   // Nothing reads back to an infinity, a NaN or a significand without its integer bit.
-  for (const char* bytes : {"0000000000000080ff7f", "000000000000c0ffff7f", "0000000000000040ff3f"}) {
+  for (const char* bytes :
+       {"0000000000000080ff7f", "000000000000c0ffff7f", "0000000000000040ff3f"}) {
     std::string text;
     EXPECT_FALSE(Real80ToCellText(Real80FromHex(bytes).data(), &text)) << bytes;
   }

@@ -47,7 +47,6 @@ uint64_t ShiftRoundEven(uint64_t mantissa, int shift) {
   return kept;
 }
 
-
 // An unsigned integer of any size in 32-bit limbs, least significant first, without leading
 // zero limbs. Only what the decimal conversions need; every operation is exact.
 class BigUnsigned {

@@ -5,9 +5,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,7 +157,6 @@ TEST(DecodeReal80, AgreesWithTheHardwareExtendedWhereThereIsOne) {
     }
   }
 }
-
 
 // The bytes of a hex text in file order ("cdcc...fb3f").
 Bytes FromHex(const char* hex) {
@@ -313,7 +312,8 @@ TEST(Real80ToDecimal, GivesTheExactValue) {
     const char* digits;
     int64_t exponent;
   } cases[] = {
-      {FromHex("cdccccccccccccccfb3f"), false, "1000000000000000000013552527156068805425093160010874271392822265625", -67},
+      {FromHex("cdccccccccccccccfb3f"), false,
+       "1000000000000000000013552527156068805425093160010874271392822265625", -67},
       {FromHex("00000000000000fa08c0"), true, "1", 3},
       {FromHex("00000000000000a00040"), false, "25", -1},
       {FromHex("00000000000000000080"), true, "0", 0},
