@@ -259,19 +259,21 @@ TEST(DecimalToReal80, TiesBetweenDenormalsNeedEveryDigit) {
     }
     return text;
   };
+  const std::string zeros(600, '0');  // past the digits that are read one by one
   const struct {
     uint32_t factor;
-    const char* tail;  // digits appended after the exact tie
+    std::string tail;  // digits appended after the exact tie
     uint8_t units;     // the denormal significand expected
   } cases[] = {
-      {3, "", 2}, {3, "1", 2}, {5, "", 2}, {5, "000001", 3}, {1, "", 0}, {1, "01", 1},
+      {3, "", 2},   {3, "1", 2},   {5, "", 2},          {5, "000001", 3}, {1, "", 0},
+      {1, "01", 1}, {5, zeros, 2}, {5, zeros + "1", 3}, {1, zeros, 0},    {1, zeros + "1", 1},
   };
   for (const auto& c : cases) {
     const std::string digits = digits_of(c.factor) + c.tail;
-    const int64_t exponent = -16446 - static_cast<int64_t>(std::string(c.tail).size());
+    const int64_t exponent = -16446 - static_cast<int64_t>(c.tail.size());
     Bytes b{};
     ASSERT_TRUE(DecimalToReal80(false, digits, exponent, b.data()));
-    EXPECT_EQ(b, Make(c.units, 0)) << c.factor << " + " << c.tail;
+    EXPECT_EQ(b, Make(c.units, 0)) << c.factor << " + " << c.tail.size() << " digits";
   }
 }
 
