@@ -1,5 +1,6 @@
 #include "util/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -261,7 +262,8 @@ bool Real80ToCellText(const uint8_t in[kReal80Size], std::string* text) {
   if (!Real80ToDecimal(in, &negative, &digits, &exponent)) return false;
   // Every finite extended in its usual form is told apart by 21 significant digits.
   constexpr size_t kMaxDigits = 21;
-  // Plain notation while the point stays within this many places of the digits.
+  // Plain notation while the leading digit's power of ten is in [kPlainBelow, kPlainAbove);
+  // beyond that the text carries an exponent.
   constexpr int64_t kPlainBelow = -5;
   constexpr int64_t kPlainAbove = 21;
   for (size_t count = 1; count <= std::min(digits.size(), kMaxDigits); ++count) {
