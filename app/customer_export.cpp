@@ -40,21 +40,17 @@ std::string DateText(const uint8_t* record, df::StringField field) {
   return stored.substr(4, 2) + "/" + stored.substr(2, 2) + "/" + stored.substr(0, 2);
 }
 
+// The text the import reads back to the same extended; an all-zero field is an empty cell.
+// Infinities and NaNs have no such text and are written as the double's text.
 std::string RealText(const uint8_t* bytes) {
-  const double value = util::DecodeReal80(bytes);
   bool zero = true;
   for (int i = 0; i < util::kReal80Size; ++i) zero = zero && bytes[i] == 0;
   if (zero) return std::string();
-  char text[64];
-  for (int precision = 15; precision <= 17; ++precision) {
-    std::snprintf(text, sizeof text, "%.*g", precision, value);
-    double back = 0;
-    uint8_t encoded[util::kReal80Size];
-    if (!util::ParseCellFloat(text, &back)) continue;
-    util::EncodeReal80(back, encoded);
-    if (std::memcmp(encoded, bytes, sizeof encoded) == 0) return text;
-  }
-  return text;
+  std::string text;
+  if (util::Real80ToCellText(bytes, &text)) return text;
+  char fallback[64];
+  std::snprintf(fallback, sizeof fallback, "%.17g", util::DecodeReal80(bytes));
+  return fallback;
 }
 
 std::string Unsigned16(const uint8_t* record, df::Int16Field f) {

@@ -9,7 +9,7 @@
 //    same 10 bytes, and any field holding the delimiter, a quote or a line end is quoted.
 //  * Only what the import can store comes back exactly: records written by the import do; a
 //    record another program wrote with bytes the import never produces (text after a field's
-//    length, an extended real that is no double, a vertical tab in a text) may not.
+//    length, an infinite, NaN or malformed extended real, a vertical tab in a text) may not.
 //  * The file is comma-separated with CR LF line ends and code page 874 texts.
 #pragma once
 

@@ -19,6 +19,10 @@ const char* const kRows[] = {
     "012345678901234567890,,,,,,61,,,12:34:56,,1e300,,,,,,15/03/6,15/03/681",
     "LONGCODE10,\"multi\r\nline\",,,,,,,,,,,-,,C,,,,2025-3-1,",
     "E,,,,,,,,,,,,,,,,,,,",
+    // Extended values a double cannot tell apart from their neighbours, and beyond a double.
+    "PI,,,,,,,,,,,,3.14159265358979323846264338327950288,,,,,,,",
+    "BIG,,,,,,,,,,,,-1e400,,,,,,,",
+    "TINY,,,,,,,,,,,,1e-400,,,,,,,",
 };
 
 TEST(ExportRow, ImportingTheExportGivesTheSameRecord) {

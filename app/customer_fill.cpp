@@ -69,9 +69,9 @@ bool FillCustomerRecord(const CsvTable& table, int row, CustomerRecord& record) 
                               : util::ThaiShortToCompact(util::TodayThaiShort()));
   record.Set(df::kNumber11, util::StrToIntNoCommas(cell(kColNumber11)));
 
-  double value = 0;
-  if (!util::ParseCellFloat(cell(kColValue12), &value)) return false;
-  record.Set(df::kValue12, value);
+  uint8_t value[CustomerRecord::kReal80Bytes];
+  if (!util::ParseCellReal80(cell(kColValue12), value)) return false;
+  record.SetRaw(df::kValue12, value);
 
   record.Set(df::kCode13, cell(kColCode13));
   const std::string letter14 = util::UpperCaseAscii(cell(kColLetter14));

@@ -184,6 +184,25 @@ TEST_F(FillCustomerRecordTest, ColumnTwelveStoresNumbersAndStopsAtAnythingElse) 
   }
 }
 
+// The cell's decimal value is rounded once to the extended; a double in between would store
+// 0.1 as 00d0cccccccccccc fb3f and refuse 1e400.
+TEST_F(FillCustomerRecordTest, ColumnTwelveStoresTheExactExtendedOfTheCell) {
+  const struct {
+    const char* text;
+    uint8_t bytes[10];
+  } cases[] = {
+      {"0.1", {0xcd, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0xfb, 0x3f}},
+      {"99999.99", {0x1f, 0x85, 0xeb, 0x51, 0xb8, 0xfe, 0x4f, 0xc3, 0x0f, 0x40}},
+      {"1e400", {0xe6, 0xf9, 0x9f, 0xcb, 0xc8, 0x3f, 0x76, 0xda, 0x2f, 0x45}},
+      {"1e-400", {0xfa, 0xfa, 0x1e, 0xc9, 0x07, 0x7e, 0xfe, 0x95, 0xce, 0x3a}},
+  };
+  for (const auto& c : cases) {
+    CustomerRecord record;
+    ASSERT_TRUE(Fill(12, c.text, record)) << c.text;
+    EXPECT_EQ(std::memcmp(record.data() + 321, c.bytes, 10), 0) << c.text;
+  }
+}
+
 TEST_F(FillCustomerRecordTest, ColumnsAfterTheTwentiethAreIgnored) {
   std::vector<std::string> cells(25, "9");
   cells[0] = "C1";

@@ -116,19 +116,20 @@ Opened OpenOrCreateEmpty(platform::Env* env, const char* name,
   return *error == 0 ? Opened::kCreatedEmpty : Opened::kFailed;
 }
 
-// Reads the first record of an open file over `record` (as far as the file goes).
+// Reads the first record of an open file over `record`; a file shorter than one record holds
+// no record and leaves `record` as it was.
 int ReadFirstRecord(platform::File* file, uint8_t* record, size_t len) {
   std::unique_ptr<uint8_t[]> buf(new uint8_t[len]);
   size_t got = 0;
   const int err = ReadAt(file, 0, buf.get(), len, &got);
   if (err != 0) return err;
-  if (got > 0) std::memcpy(record, buf.get(), got);
+  if (got == len) std::memcpy(record, buf.get(), len);
   return 0;
 }
 
-// Reads records of `len` bytes into `entries` slots of `table`; a partial last record counts
-// (zero-padded). Returns the number of records read in *count. When `beyond` is given the
-// bytes after the table are kept there.
+// Reads the whole records of `len` bytes into `entries` slots of `table`; a partial last
+// record is not a record and leaves its slot zero. Returns the number of records read in
+// *count. When `beyond` is given the whole records after the table are kept there.
 int ReadRecords(platform::File* file, uint8_t* table, size_t len, int entries, int* count,
                 std::string* beyond) {
   *count = 0;
@@ -136,7 +137,9 @@ int ReadRecords(platform::File* file, uint8_t* table, size_t len, int entries, i
   size_t got = 0;
   int err = ReadAt(file, 0, table, capacity, &got);
   if (err != 0) return err;
-  *count = static_cast<int>((got + len - 1) / len);
+  *count = static_cast<int>(got / len);
+  const size_t whole = static_cast<size_t>(*count) * len;
+  std::memset(table + whole, 0, got - whole);
   if (beyond == nullptr || got < capacity) return 0;
   uint64_t size = 0;
   err = file->Size(&size);
@@ -146,7 +149,7 @@ int ReadRecords(platform::File* file, uint8_t* table, size_t len, int entries, i
   beyond->resize(static_cast<size_t>(size - capacity));
   size_t tail = 0;
   err = ReadAt(file, capacity, reinterpret_cast<uint8_t*>(beyond->data()), beyond->size(), &tail);
-  beyond->resize(tail);
+  beyond->resize(tail - tail % len);
   return err;
 }
 
@@ -236,7 +239,7 @@ IoResult ReadArInfo(platform::Env* env, SideFiles& side) {
   if (!res.ok() || created) return res;
   bool migrated = false;
   const int16_t old_value = GetI16(r.data() + kArInfoOldWholeValue);
-  if (util::DecodeReal80(r.data() + kArInfoValue) == 0.0 && old_value != 0) {
+  if (util::IsReal80Zero(r.data() + kArInfoValue) && old_value != 0) {
     util::EncodeReal80(static_cast<double>(old_value), r.data() + kArInfoValue);
     migrated = true;
   }

@@ -9,11 +9,13 @@
 //  * Every name is relative to the current directory (the company's data directory); every
 //    file goes through the given Env. Nothing here shows anything: each step returns an
 //    IoResult naming the file and the OS error, and the caller reports it.
-//  * Files are untrusted. A file shorter than one record, or ending in a partial record, is
-//    read as far as it goes over the zeroed defaults (the partial record counts as a record).
-//    A file with more records than its table fills the table and no more: ARTBUF.DAT and
-//    ARTYPE.DAT keep the records beyond their table verbatim and write them back after it, so
-//    nothing is lost; ICSUBW.DAT and GLBOOK.DAT read at most 150 and 30 records.
+//  * Files are untrusted and are read in whole records only. An information file shorter
+//    than its record holds no record: the defaults stay. A partial last record of a table file
+//    is not a record: it is neither counted nor read, and a table written back holds whole
+//    records only. A file with more records than its table fills the table and no more:
+//    ARTBUF.DAT and ARTYPE.DAT keep the whole records beyond their table verbatim and write
+//    them back after it, so no record is lost; ICSUBW.DAT and GLBOOK.DAT read at most 150
+//    and 30 records.
 //  * A write that keeps failing is retried a bounded number of times, then reported; nothing
 //    here loops forever.
 #pragma once
@@ -83,7 +85,7 @@ struct SideFiles {
   SideRecord<kArInfoLength> ar_info{};
   std::array<SideRecord<kArTBufLength>, kArTBufEntries> ar_tbuf{};
   int ar_tbuf_count = 0;
-  std::string ar_tbuf_beyond;  // bytes after the table's last record, kept verbatim
+  std::string ar_tbuf_beyond;  // whole records after the table's last one, kept verbatim
   std::array<SideRecord<kArTypeLength>, kArTypeEntries> ar_types{};
   std::string ar_types_beyond;
   SideRecord<kGlInfoLength> gl_info{};

@@ -154,6 +154,31 @@ TEST_F(SideFilesTest, ArInfoOlderFormsAreBroughtUpToDate) {
   }
 }
 
+// Only a real zero at 606 is taken as "not yet set": the smallest denormal and normal, which
+// a double reads as 0, and a zero significand under an exponent are values and stay.
+TEST_F(SideFilesTest, ArInfoValueIsReplacedOnlyWhenItIsARealZero) {
+  const struct {
+    const char* bytes;
+    bool replaced;
+  } cases[] = {
+      {"\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", true},
+      {"\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80", true},
+      {"\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", false},
+      {"\x00\x00\x00\x00\x00\x00\x00\x80\x01\x00", false},
+      {"\x00\x00\x00\x00\x00\x00\x00\x00\xFF\x3F", false},
+  };
+  for (const auto& c : cases) {
+    std::string info(1107, '\0');
+    info[601] = 7;
+    info.replace(606, 10, std::string(c.bytes, 10));
+    Put(kArInfoFile, info);
+    ASSERT_TRUE(ReadArInfo(env_, side_).ok());
+    std::string expected = info;
+    if (c.replaced) expected.replace(606, 10, Real80Bytes(7.0));
+    EXPECT_EQ(Get(kArInfoFile), expected) << ::testing::PrintToString(std::string(c.bytes, 10));
+  }
+}
+
 TEST_F(SideFilesTest, IcInfoZeroAt285BecomesTwoOnDisk) {
   std::string info(388, '\x07');
   info[285] = 0;
@@ -171,20 +196,32 @@ TEST_F(SideFilesTest, IcInfoZeroAt285BecomesTwoOnDisk) {
 
 // Files that are short, long, or hold more records than their tables.
 TEST_F(SideFilesTest, OddSizesNeverOverrunAndLoseNothingThatIsWrittenBack) {
-  // ARTBUF: 12 whole records and a partial one; the table takes 10, the rest is kept.
-  const std::string tbuf = Records(12, 301, 'a') + "partial";
-  Put(kArTBufFile, tbuf);
+  // ARTBUF: 12 whole records and a partial one; the table takes 10, the other whole records
+  // are kept, the partial one is not a record.
+  Put(kArTBufFile, Records(12, 301, 'a') + "partial");
   ASSERT_TRUE(ReadArTBuf(env_, side_).ok());
   EXPECT_EQ(side_.ar_tbuf_count, 10);
   ASSERT_TRUE(WriteArTBuf(env_, side_).ok());
-  EXPECT_EQ(Get(kArTBufFile), tbuf);
+  EXPECT_EQ(Get(kArTBufFile), Records(12, 301, 'a'));
 
-  // ARTBUF with a partial last record: it counts, zero-padded.
-  Put(kArTBufFile, Records(2, 301, 'a') + "xy");
-  ASSERT_TRUE(ReadArTBuf(env_, side_).ok());
-  EXPECT_EQ(side_.ar_tbuf_count, 3);
-  ASSERT_TRUE(WriteArTBuf(env_, side_).ok());
-  EXPECT_EQ(Get(kArTBufFile), Records(2, 301, 'a') + "xy" + std::string(299, '\0'));
+  // ARTBUF with a partial last record, or shorter than one record: only whole records count,
+  // and the slot the partial record fell into stays zero.
+  const struct {
+    std::string content;
+    int count;
+  } tbufs[] = {
+      {Records(2, 301, 'a') + std::string(100, 'x'), 2},
+      {std::string(300, 'x'), 0},
+      {Records(1, 301, 'a'), 1},
+  };
+  for (const auto& c : tbufs) {
+    Put(kArTBufFile, c.content);
+    ASSERT_TRUE(ReadArTBuf(env_, side_).ok());
+    EXPECT_EQ(side_.ar_tbuf_count, c.count) << c.content.size();
+    EXPECT_EQ(side_.ar_tbuf[c.count][0], 0) << c.content.size();
+    ASSERT_TRUE(WriteArTBuf(env_, side_).ok());
+    EXPECT_EQ(Get(kArTBufFile), Records(c.count, 301, 'a')) << c.content.size();
+  }
 
   // ARTYPE: 61 records with the first two blank; the defaults go in, record 61 is kept.
   const std::string types = std::string(2 * 52, '\0') + Records(59, 52, 'A');
@@ -211,12 +248,20 @@ TEST_F(SideFilesTest, OddSizesNeverOverrunAndLoseNothingThatIsWrittenBack) {
   ASSERT_TRUE(WriteGlBook(env_, side_).ok());
   EXPECT_EQ(Get(kGlBookFile), Records(30, 230, 'A'));
 
-  // ARINFO: a short file is read over the defaults, a long one by its first record.
+  // ARINFO: a file shorter than its record holds none, so the defaults stay and are what
+  // the close writes; a long file is read by its first record.
   Put(kArInfoFile, std::string(500, '\x11'));
   ASSERT_TRUE(ReadArInfo(env_, side_).ok());
-  EXPECT_EQ(side_.ar_info[499], 0x11);
-  EXPECT_EQ(side_.ar_info[500], 0);
-  EXPECT_EQ(side_.ar_info[603], 1);
+  EXPECT_EQ(Get(kArInfoFile), std::string(500, '\x11'));
+  SideFiles defaults;
+  Put(kArInfoFile, "");
+  ASSERT_TRUE(ReadArInfo(env_, defaults).ok());
+  EXPECT_EQ(side_.ar_info, defaults.ar_info);
+  Put(kArInfoFile, std::string(1106, '\x11'));
+  ASSERT_TRUE(ReadArInfo(env_, side_).ok());
+  EXPECT_EQ(side_.ar_info, defaults.ar_info);
+  ASSERT_TRUE(WriteArInfo(env_, side_).ok());
+  EXPECT_EQ(Get(kArInfoFile), std::string(defaults.ar_info.begin(), defaults.ar_info.end()));
   Put(kArInfoFile, std::string(1107, '\x22') + std::string(900, '\x33'));
   ASSERT_TRUE(ReadArInfo(env_, side_).ok());
   EXPECT_EQ(side_.ar_info[1106], 0x22);

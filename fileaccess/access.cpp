@@ -20,8 +20,6 @@ constexpr int32_t kFileNotFound = 9903;
 constexpr int32_t kInvalidPath = 9900;
 constexpr int32_t kTooManyOpenFiles = 9901;
 constexpr int32_t kOtherFileError = 10140;
-// An existing set whose records are longer than the ones this program reads and writes.
-constexpr int32_t kForeignRecordLength = 10170;
 
 // "กำลังเปิดแฟ้มข้อมูล " (opening data file)
 constexpr char kOpeningText[] =
@@ -223,13 +221,22 @@ bool RetryOnLockFor(bool status_ok, int32_t status_code, bool ask) {
 
 bool RetryOnLock(bool ask) { return RetryOnLockFor(isam::StatusOk(), isam::StatusCode(), ask); }
 
+namespace {
+
+// "NAME: Record size too big.! (Size = size, Max = max)".
+std::string RecordTooBigText(const std::string& name, int32_t size, int32_t max) {
+  return name + kRecordTooBigText + "(Size = " + std::to_string(size) +
+         ", Max = " + std::to_string(max) + ")";
+}
+
+}  // namespace
+
 void OpenOrCreate(isam::FileBlock*& fb, const std::string& name, int32_t record_length,
-                  const uint8_t* key_descriptors, int32_t key_count) {
+                  const uint8_t* key_descriptors, int32_t key_count, RecordUse use) {
   SetAccessOk(false);
   if (EndRequested()) return;
   if (record_length > kMaxRecordLength) {
-    dialogs::ShowError(name + kRecordTooBigText + "(Size = " + std::to_string(record_length) +
-                       ", Max = " + std::to_string(kMaxRecordLength) + ")");
+    dialogs::ShowError(RecordTooBigText(name, record_length, kMaxRecordLength));
     RequestEndProgram(EndRequest{EndReason::kFatalFileError, 0});
     return;
   }
@@ -250,13 +257,18 @@ void OpenOrCreate(isam::FileBlock*& fb, const std::string& name, int32_t record_
     if (RetryOnLock(true)) continue;
     if (EndRequested()) return;
     SetAccessOk(opened);
-    if (AccessOk() && isam::RecordLength(fb) > record_length) {
+    const int32_t file_length = AccessOk() ? isam::RecordLength(fb) : 0;
+    if (use == RecordUse::kThroughBuffer && file_length > record_length) {
       // Records of this set are longer than the caller's: every read would write past the
       // caller's record and every add would store bytes from beyond it. Such a set is not
-      // the one this program knows; it is closed untouched and the start ends.
+      // the one this program knows; it is closed untouched and the start ends. The engine
+      // reported nothing wrong, so the message gives the two lengths, not an engine code.
       isam::CloseDataFile(fb);
+      SetAccessOk(false);
       DisableAutoSelect();
-      ReportFileError(kForeignRecordLength, kCannotOpenText + name + kCannotOpenTail);
+      dialogs::ShowError(RecordTooBigText(name, file_length, record_length));
+      dialogs::ShowError(kCannotOpenText + name + kCannotOpenTail);
+      RequestEndProgram(EndRequest{EndReason::kFatalFileError, 0});
       return;
     }
     if (AccessOk()) break;

@@ -55,10 +55,22 @@ void SetFlushAfterWrite(bool on);
 // company list again. Installed by the layer that owns the company settings.
 void SetDisableAutoSelectHook(std::function<void()> hook);
 
+// How the caller uses the records of a set it opens.
+enum class RecordUse {
+  // Records are read into and added from the caller's buffer of `record_length` bytes, so an
+  // existing set with longer records is refused: every read would write past the buffer.
+  kThroughBuffer,
+  // The set is only opened and closed; its record length does not matter.
+  kOpenOnly,
+};
+
 // Opens `name` into `fb`, creating the set when it is missing. Runs the recovery checks for
-// interrupted repairs first. AccessOk is true on return, or the program has been ended.
+// interrupted repairs first. AccessOk is true on return, or the program has been ended. A set
+// used kThroughBuffer whose records are longer than `record_length` is closed untouched and
+// reported with both lengths, and the program is ended.
 void OpenOrCreate(isam::FileBlock*& fb, const std::string& name, int32_t record_length,
-                  const uint8_t* key_descriptors /* 200 bytes */, int32_t key_count);
+                  const uint8_t* key_descriptors /* 200 bytes */, int32_t key_count,
+                  RecordUse use = RecordUse::kThroughBuffer);
 
 // Closes `fb`; AccessOk := the engine's StatusOk. Reports nothing.
 void CloseChecked(isam::FileBlock*& fb);

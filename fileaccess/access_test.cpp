@@ -251,9 +251,22 @@ TEST_F(AccessTest, ASetWithLongerRecordsThanTheCallersIsRefusedUntouched) {
   EXPECT_EQ(disabled, 1);
   const auto errors = Errors();
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0], "10170: Consistency of Fileblock endangered");
+  // The engine reported nothing: the message gives the file's and the program's lengths.
+  EXPECT_EQ(errors[0],
+            "LONGREC: Record size too big.! (Size = " + std::to_string(kRecordLength + 1) +
+                ", Max = " + std::to_string(kRecordLength) + ")");
   EXPECT_NE(errors[1].find("LONGREC"), std::string::npos);
   ASSERT_EQ(ends_.size(), 1u);
+  EXPECT_EQ(ends_[0].reason, EndReason::kFatalFileError);
+  EXPECT_EQ(Get("LONGREC.DAT"), before);
+
+  // A set the caller only opens and closes is opened whatever its record length.
+  ends_.clear();
+  ClearEndRequest();
+  OpenOrCreate(fb_, "LONGREC", kRecordLength, block.data(), 2, RecordUse::kOpenOnly);
+  EXPECT_TRUE(AccessOk());
+  EXPECT_TRUE(ends_.empty());
+  CloseChecked(fb_);
   EXPECT_EQ(Get("LONGREC.DAT"), before);
 
   ends_.clear();

@@ -37,9 +37,13 @@ bool SideStep(datafiles::IoResult res) {
   return false;
 }
 
+// ARFILE01's records pass through the program's customer record; the other sets are only
+// opened and closed, whatever their record length.
 bool OpenSet(isam::FileBlock*& fb, const datafiles::DataFileSetDef& def) {
   const auto block = datafiles::KeyDescriptorBlock(def);
-  OpenOrCreate(fb, std::string(def.name), def.record_length, block.data(), def.key_count);
+  const RecordUse use =
+      &def == &datafiles::kArFile01 ? RecordUse::kThroughBuffer : RecordUse::kOpenOnly;
+  OpenOrCreate(fb, std::string(def.name), def.record_length, block.data(), def.key_count, use);
   if (AccessOk()) return true;
   RequestEndProgram(EndRequest{EndReason::kOpenFailed, 0});
   return false;

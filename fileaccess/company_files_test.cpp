@@ -72,6 +72,38 @@ TEST_F(CompanyFilesTest, ASetThatCannotBeOpenedEndsTheStartAndNothingIsWrittenBa
   EXPECT_EQ(CompanyFiles().ar_file01, nullptr);
 }
 
+// Only ARFILE01's records pass through the program's record; a set it only opens and closes
+// may have longer records than the program's table gives (another program's newer layout).
+TEST_F(CompanyFilesTest, LongerRecordsAreRefusedOnlyInTheCustomerFile) {
+  const struct {
+    const DataFileSetDef* def;
+    bool opens;
+  } cases[] = {
+      {&kArFile01, false}, {&kArFile02, true}, {&kArFile05, true},
+      {&kGlFile01, true},  {&kBiFile01, true},
+  };
+  for (const auto& c : cases) {
+    const std::string name(c.def->name);
+    const auto block = KeyDescriptorBlock(*c.def);
+    isam::CreateDataFile(name, c.def->record_length + 8, c.def->key_count, block.data());
+    ASSERT_TRUE(isam::StatusOk()) << name;
+    presenter_.Clear();
+    ends_.clear();
+    ClearEndRequest();
+    EXPECT_EQ(OpenCompanyFiles(), c.opens) << name;
+    EXPECT_EQ(ends_.empty(), c.opens) << name;
+    if (!c.opens) {
+      const auto errors = Errors();
+      ASSERT_FALSE(errors.empty()) << name;
+      EXPECT_EQ(errors[0], name + ": Record size too big.! (Size = " +
+                               std::to_string(c.def->record_length + 8) +
+                               ", Max = " + std::to_string(c.def->record_length) + ")");
+    }
+    CloseCompanyFiles();
+    for (const char* ext : {".DAT", ".IX", ".DIA"}) std::filesystem::remove(name + ext);
+  }
+}
+
 TEST_F(CompanyFilesTest, UnreadableSideFileAtOpenIsReportedAndEndsTheStart) {
   std::filesystem::create_directory(kArTypeFile);  // cannot be opened as a file
   EXPECT_FALSE(OpenCompanyFiles());

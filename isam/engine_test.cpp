@@ -230,6 +230,51 @@ TEST_F(EngineTest, StatusCodesOfTheOperations) {
   EXPECT_EQ(StartEngine(2, 16), 16);
 }
 
+// Every operation that takes a FileBlock gives 10445 for a missing one, one that was never
+// opened, and an open one without its validity tag, and does nothing else.
+TEST_F(EngineTest, EveryOperationRefusesAMissingOrUntaggedFileBlock) {
+  Create({{4, 0}, {4, 1}});
+  FileBlock* open = Open();
+  FileBlock never_opened;
+  int32_t n = 0;
+  std::string key = "A";
+  uint8_t rec[32] = {};
+  const struct {
+    const char* what;
+    std::function<void(FileBlock*)> call;
+  } operations[] = {
+      {"FlushDataFile", [](FileBlock* fb) { FlushDataFile(fb); }},
+      {"LockDataFile", [](FileBlock* fb) { LockDataFile(fb); }},
+      {"UnlockDataFile", [](FileBlock* fb) { UnlockDataFile(fb); }},
+      {"AddRecord", [&](FileBlock* fb) { AddRecord(fb, n, rec); }},
+      {"DeleteRecord", [](FileBlock* fb) { DeleteRecord(fb, 1); }},
+      {"InsertKey", [](FileBlock* fb) { InsertKey(fb, 1, 1, "A"); }},
+      {"RemoveKey", [](FileBlock* fb) { RemoveKey(fb, 1, 1, "A"); }},
+      {"LookupKey", [&](FileBlock* fb) { LookupKey(fb, 1, n, "A"); }},
+      {"ReadRecord", [&](FileBlock* fb) { ReadRecord(fb, 1, rec); }},
+      {"FirstKey", [&](FileBlock* fb) { FirstKey(fb, 1, n, key); }},
+      {"NextKey", [&](FileBlock* fb) { NextKey(fb, 1, n, key); }},
+  };
+  for (const auto& op : operations) {
+    op.call(nullptr);
+    EXPECT_EQ(StatusCode(), 10445) << op.what << " with no FileBlock";
+    op.call(&never_opened);
+    EXPECT_EQ(StatusCode(), 10445) << op.what << " with a FileBlock never opened";
+    open->tag = 0;
+    op.call(open);
+    open->tag = kValidTag;
+    EXPECT_EQ(StatusCode(), 10445) << op.what << " with an untagged FileBlock";
+  }
+  FileBlock* none = nullptr;
+  CloseDataFile(none);
+  EXPECT_EQ(StatusCode(), 10445);
+  // The open set was not touched by any of it.
+  EXPECT_FALSE(open->net->write_locked);
+  EXPECT_EQ(RecordsUsed(open), 0);
+  CloseDataFile(open);
+  EXPECT_TRUE(StatusOk());
+}
+
 TEST(StatusClass, AllListedCodes) {
   const struct {
     int32_t code;

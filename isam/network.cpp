@@ -255,7 +255,7 @@ bool RefreshFromOthers(FileBlock& fb, bool write_locked) {
 
 void OpenDataFile(FileBlock*& out, const std::string& name, bool /*save_mode*/) {
   out = nullptr;
-  if (!BeginCall(nullptr, kCheckNone)) {
+  if (!BeginCall(nullptr, kNoFileBlock)) {
     EndCall(nullptr);
     return;
   }

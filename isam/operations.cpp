@@ -64,7 +64,9 @@ bool BeginCall(FileBlock* fb, int checks, int k) {
     Fail(kNotStarted);
     return false;
   }
-  if (fb == nullptr && checks == kCheckNone) return true;
+  if ((checks & kNoFileBlock) != 0) return true;
+  // Every operation that takes a FileBlock refuses a missing, closed or foreign one here,
+  // before its body can dereference it.
   if (!IsOpenBlock(fb) || fb->tag != kValidTag) {
     Fail(kBadFileBlock);
     return false;

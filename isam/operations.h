@@ -16,6 +16,8 @@ enum CallCheck : int {
   kCheckWriteLock = 1,
   kCheckKeyNumber = 2,
   kCheckReadAccess = 4,
+  // The operation takes no FileBlock (OpenDataFile): only the engine-started test applies.
+  kNoFileBlock = 8,
 };
 
 bool BeginCall(FileBlock* fb, int checks, int k = 0);

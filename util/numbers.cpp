@@ -1,9 +1,13 @@
 #include "util/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include "util/real80.h"
 
 namespace util {
 namespace {
@@ -242,6 +246,64 @@ bool ParseCellFloat(std::string_view text, double* value) {
   if (!DecimalToDouble(s.digits, s.exponent, &v, &overflow)) return false;
   *value = s.negative ? -v : v;
   return true;
+}
+
+bool ParseCellReal80(std::string_view text, uint8_t out[kReal80Size]) {
+  if (text.empty() || text == "-") return DecimalToReal80(false, "0", 0, out);
+  const FloatScan s = ScanFloat(text);
+  if (!s.complete) return false;
+  return DecimalToReal80(s.negative, s.digits, s.exponent, out);
+}
+
+bool Real80ToCellText(const uint8_t in[kReal80Size], std::string* text) {
+  bool negative = false;
+  std::string digits;
+  int64_t exponent = 0;
+  if (!Real80ToDecimal(in, &negative, &digits, &exponent)) return false;
+  // Every finite extended in its usual form is told apart by 21 significant digits.
+  constexpr size_t kMaxDigits = 21;
+  // Plain notation while the leading digit's power of ten is in [kPlainBelow, kPlainAbove);
+  // beyond that the text carries an exponent.
+  constexpr int64_t kPlainBelow = -5;
+  constexpr int64_t kPlainAbove = 21;
+  for (size_t count = 1; count <= std::min(digits.size(), kMaxDigits); ++count) {
+    // The digits rounded to `count` (half up), then without trailing zeros.
+    std::string kept = digits.substr(0, count);
+    int64_t kept_exponent = exponent + static_cast<int64_t>(digits.size() - count);
+    if (count < digits.size() && digits[count] >= '5') IncrementDigits(&kept);
+    if (kept.size() > count) {  // 99.. became 100..
+      kept.pop_back();
+      ++kept_exponent;
+    }
+    while (kept.size() > 1 && kept.back() == '0') {
+      kept.pop_back();
+      ++kept_exponent;
+    }
+    // The power of ten of the leading digit.
+    const int64_t lead = kept_exponent + static_cast<int64_t>(kept.size()) - 1;
+    std::string candidate = negative ? "-" : "";
+    if (lead >= kPlainBelow && lead < kPlainAbove) {
+      if (kept_exponent >= 0) {
+        candidate += kept + std::string(static_cast<size_t>(kept_exponent), '0');
+      } else if (lead >= 0) {
+        const size_t point = static_cast<size_t>(lead + 1);
+        candidate += kept.substr(0, point) + "." + kept.substr(point);
+      } else {
+        candidate += "0." + std::string(static_cast<size_t>(-lead - 1), '0') + kept;
+      }
+    } else {
+      candidate += kept.substr(0, 1);
+      if (kept.size() > 1) candidate += "." + kept.substr(1);
+      const std::string power = std::to_string(lead < 0 ? -lead : lead);
+      candidate += std::string(lead < 0 ? "e-" : "e+") + (power.size() < 2 ? "0" : "") + power;
+    }
+    uint8_t back[kReal80Size];
+    if (ParseCellReal80(candidate, back) && std::memcmp(back, in, kReal80Size) == 0) {
+      *text = candidate;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string IntToText(int32_t n) { return std::to_string(n); }

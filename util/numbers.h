@@ -7,9 +7,11 @@
 //  * The lenient readers never fail: on the first character that does not fit they return the
 //    digits read so far WITHOUT the sign ('-12abc' gives 12, '-5 ' gives 5). Only a text that is
 //    read to its end keeps its sign.
-//  * ParseCellFloat is the strict reader of a table cell holding a real number: the whole text
-//    must be one decimal number (no commas, nothing after it). It is the only reader here that
-//    reports failure, and callers stop with kCellNotFloatMessage when it does.
+//  * ParseCellFloat and ParseCellReal80 are the strict readers of a table cell holding a real
+//    number: the whole text must be one decimal number (no commas, nothing after it). They are
+//    the only readers here that report failure, and callers stop with kCellNotFloatMessage
+//    when they do. ParseCellReal80 goes from the text to the extended directly; a double in
+//    between would round twice and lose the range beyond a double.
 //  * FloatToFixed never returns a negative zero text ("-0.00" becomes "0.00") and never more
 //    than 20 characters; amount texts are never more than 25 characters.
 #pragma once
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "util/real80.h"
 
 namespace util {
 
@@ -53,6 +57,16 @@ double StrToFloatNoCommas(std::string_view text);
 // commas, trailing spaces and numbers too large for a double; a number too small for a double
 // reads as zero.
 bool ParseCellFloat(std::string_view text, double* value);
+// The same reading of a cell, straight to the 10-byte extended (util/real80.h): the exact
+// decimal value rounded once to nearest, ties to even. An empty cell or "-" gives +0; a
+// number below the smallest denormal gives a zero of its sign. Returns false (and leaves
+// out untouched) for the texts ParseCellFloat refuses and for numbers beyond the largest
+// finite extended; numbers beyond a double but within the extended's range are read.
+bool ParseCellReal80(std::string_view text, uint8_t out[kReal80Size]);
+// The shortest cell text (at most 21 significant digits, plain or with an exponent) that
+// ParseCellReal80 reads back to exactly these bytes, "-0" for a negative zero. False when
+// no text does (infinities, NaNs, malformed patterns).
+bool Real80ToCellText(const uint8_t in[kReal80Size], std::string* text);
 
 // The decimal text of n: '-' before a negative value, nothing else.
 std::string IntToText(int32_t n);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace util {
 namespace {
@@ -120,6 +124,107 @@ TEST(ParseCellFloat, ReadsTheNearestDouble) {
   EXPECT_EQ(v, 123456789012345678901234567890.0);
   ASSERT_TRUE(ParseCellFloat("-1.7976931348623157e308", &v));
   EXPECT_EQ(v, -std::numeric_limits<double>::max());
+}
+
+using Real80Bytes = std::array<uint8_t, kReal80Size>;
+
+Real80Bytes Real80FromHex(const char* hex) {
+  Real80Bytes b{};
+  for (int i = 0; i < kReal80Size; ++i) {
+    b[i] = static_cast<uint8_t>(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
+  }
+  return b;
+}
+
+// The cell reader keeps the accepted forms of the double reader; only the value changes.
+TEST(ParseCellReal80, AcceptsTheFormsOfACellNumberAndStoresTheExactExtended) {
+  const struct {
+    const char* in;
+    const char* bytes;  // nullptr: refused
+  } cases[] = {
+      {"", "00000000000000000000"},
+      {"-", "00000000000000000000"},
+      {"  7", "00000000000000e00140"},
+      {"1234.50", "000000000000509a0940"},
+      {"0.1", "cdccccccccccccccfb3f"},
+      {"+2.5E-2", "cdccccccccccccccf93f"},
+      {"  -2.5e3", "000000000000409c0ac0"},
+      {"5.", "00000000000000a00140"},
+      {".5", "0000000000000080fe3f"},
+      {"1e400", "e6f99fcbc83f76da2f45"},
+      {"1e-400", "fafa1ec9077efe95ce3a"},
+      {"-0", "00000000000000000080"},
+      {"1e5000", nullptr},
+      {"1,234.50", nullptr},
+      {"12 ", nullptr},
+      {"12x", nullptr},
+      {"+", nullptr},
+      {"--1", nullptr},
+      {" ", nullptr},
+      {".", nullptr},
+      {"1e", nullptr},
+      {"1e+", nullptr},
+      {"0x10", nullptr},
+      {"1.2.3", nullptr},
+      {"\xF1", nullptr},
+      {"\t1", nullptr},
+  };
+  for (const auto& c : cases) {
+    Real80Bytes v = Real80FromHex("99999999999999999999");
+    EXPECT_EQ(ParseCellReal80(c.in, v.data()), c.bytes != nullptr) << "'" << c.in << "'";
+    EXPECT_EQ(v, Real80FromHex(c.bytes != nullptr ? c.bytes : "99999999999999999999"))
+        << "'" << c.in << "'";
+  }
+}
+
+TEST(Real80ToCellText, TheShortestTextThatReadsBackToTheSameBytes) {
+  const struct {
+    const char* bytes;
+    const char* text;
+  } cases[] = {
+      {"cdccccccccccccccfb3f", "0.1"},
+      // 0.1 as a widened double is another number, and needs its own digits.
+      {"00d0ccccccccccccfb3f", "0.10000000000000000555"},
+      {"00000000000000fa08c0", "-1000"},
+      {"00000000000000000080", "-0"},
+      {"35c26821a2da0fc90040", "3.1415926535897932385"},
+      {"e6f99fcbc83f76da2f45", "1e+400"},
+      {"fafa1ec9077efe95ce3a", "1e-400"},
+      {"0000000000000080ee3f", "7.62939453125e-06"},
+      {"01000000000000000000", "4e-4951"},
+  };
+  for (const auto& c : cases) {
+    const Real80Bytes in = Real80FromHex(c.bytes);
+    std::string text;
+    ASSERT_TRUE(Real80ToCellText(in.data(), &text)) << c.bytes;
+    EXPECT_EQ(text, c.text) << c.bytes;
+  }
+  // Random patterns of every finite class read back to themselves.
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    Real80Bytes in{};
+    uint64_t significand = rng();
+    // Mostly the magnitudes of amounts; every tenth anywhere in the range.
+    const uint16_t exponent =
+        static_cast<uint16_t>(i % 10 == 0 ? rng() % 0x7FFF : 0x3FFF - 40 + rng() % 100);
+    const uint16_t top = static_cast<uint16_t>(exponent | (i % 2 == 0 ? 0x8000 : 0));
+    if ((top & 0x7FFF) != 0) significand |= 1ull << 63;
+    if (i % 5 == 0) significand &= ~0xFFFFFFFFull;
+    for (int b = 0; b < 8; ++b) in[b] = static_cast<uint8_t>(significand >> (8 * b));
+    in[8] = static_cast<uint8_t>(top);
+    in[9] = static_cast<uint8_t>(top >> 8);
+    std::string text;
+    ASSERT_TRUE(Real80ToCellText(in.data(), &text)) << ::testing::PrintToString(in);
+    Real80Bytes back{};
+    ASSERT_TRUE(ParseCellReal80(text, back.data())) << text;
+    ASSERT_EQ(back, in) << text;
+  }
+  // Nothing reads back to an infinity, a NaN or a significand without its integer bit.
+  for (const char* bytes :
+       {"0000000000000080ff7f", "000000000000c0ffff7f", "0000000000000040ff3f"}) {
+    std::string text;
+    EXPECT_FALSE(Real80ToCellText(Real80FromHex(bytes).data(), &text)) << bytes;
+  }
 }
 
 TEST(IntToText, WritesPlainDecimal) {

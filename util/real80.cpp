@@ -1,7 +1,9 @@
 #include "util/real80.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace util {
 namespace {
@@ -43,6 +45,120 @@ uint64_t ShiftRoundEven(uint64_t mantissa, int shift) {
   const uint64_t half = 1ull << (shift - 1);
   if (rest > half || (rest == half && (kept & 1) != 0)) return kept + 1;
   return kept;
+}
+
+// An unsigned integer of any size in 32-bit limbs, least significant first, without leading
+// zero limbs. Only what the decimal conversions need; every operation is exact.
+class BigUnsigned {
+ public:
+  explicit BigUnsigned(uint64_t v = 0) {
+    for (; v != 0; v >>= 32) limbs_.push_back(static_cast<uint32_t>(v));
+  }
+
+  bool IsZero() const { return limbs_.empty(); }
+
+  int64_t BitLength() const {
+    if (limbs_.empty()) return 0;
+    return 32 * static_cast<int64_t>(limbs_.size() - 1) + std::bit_width(limbs_.back());
+  }
+
+  // *this = *this * factor + add.
+  void MulAdd(uint32_t factor, uint32_t add) {
+    uint64_t carry = add;
+    for (uint32_t& limb : limbs_) {
+      const uint64_t t = static_cast<uint64_t>(limb) * factor + carry;
+      limb = static_cast<uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<uint32_t>(carry));
+    Trim();
+  }
+
+  // *this *= 5^n.
+  void MulPow5(int64_t n) {
+    constexpr uint32_t kPow5_13 = 1220703125;  // the largest power of 5 in 32 bits
+    for (; n >= 13; n -= 13) MulAdd(kPow5_13, 0);
+    uint32_t rest = 1;
+    for (; n > 0; --n) rest *= 5;
+    if (rest != 1) MulAdd(rest, 0);
+  }
+
+  void ShiftLeft(int64_t bits) {
+    if (limbs_.empty() || bits <= 0) return;
+    const size_t whole = static_cast<size_t>(bits / 32);
+    const int part = static_cast<int>(bits % 32);
+    if (part != 0) {
+      uint32_t carry = 0;
+      for (uint32_t& limb : limbs_) {
+        const uint32_t next = limb >> (32 - part);
+        limb = (limb << part) | carry;
+        carry = next;
+      }
+      if (carry != 0) limbs_.push_back(carry);
+    }
+    limbs_.insert(limbs_.begin(), whole, 0u);
+  }
+
+  // *this /= divisor; returns the remainder.
+  uint32_t DivSmall(uint32_t divisor) {
+    uint64_t rem = 0;
+    for (size_t i = limbs_.size(); i-- > 0;) {
+      const uint64_t cur = (rem << 32) | limbs_[i];
+      limbs_[i] = static_cast<uint32_t>(cur / divisor);
+      rem = cur % divisor;
+    }
+    Trim();
+    return static_cast<uint32_t>(rem);
+  }
+
+  // Requires *this >= other.
+  void Subtract(const BigUnsigned& other) {
+    int64_t borrow = 0;
+    for (size_t i = 0; i < limbs_.size(); ++i) {
+      int64_t t = static_cast<int64_t>(limbs_[i]) - borrow -
+                  (i < other.limbs_.size() ? static_cast<int64_t>(other.limbs_[i]) : 0);
+      borrow = t < 0 ? 1 : 0;
+      if (t < 0) t += int64_t{1} << 32;
+      limbs_[i] = static_cast<uint32_t>(t);
+    }
+    Trim();
+  }
+
+  friend int Compare(const BigUnsigned& a, const BigUnsigned& b) {
+    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+    for (size_t i = a.limbs_.size(); i-- > 0;) {
+      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+ private:
+  void Trim() {
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+
+  std::vector<uint32_t> limbs_;
+};
+
+// Decimal digits beyond which only "is anything left" matters: no number halfway between two
+// extendeds (nor any extended) has more significant digits than this, so the digits after it
+// are replaced by one non-zero digit without changing the rounding.
+constexpr size_t kMaxSignificantDigits = 11600;
+// Decimal magnitudes (value < 10^magnitude) outside which the result is known without
+// arithmetic: above 10^4933 nothing is finite; below 10^-4951 everything rounds to zero
+// (half the smallest denormal, 2^-16446, is about 1.8e-4951).
+constexpr int64_t kMaxMagnitude = 4933;
+constexpr int64_t kMinMagnitude = -4950;
+// The value of one unit of the significand at the denormal exponent: 2^-16445.
+constexpr int64_t kDenormalUnitExponent = 1 - kExponentBias - 63;
+// Exponents this far out are already beyond every magnitude above; clamping keeps the sums
+// below from overflowing.
+constexpr int64_t kExponentClamp = int64_t{1} << 40;
+
+void PutExtended(uint8_t out[kReal80Size], bool negative, uint64_t significand, int field) {
+  PutU64(out, kMantissaOffset, significand);
+  PutU16(out, kExponentOffset,
+         static_cast<uint16_t>(static_cast<uint16_t>(field) | (negative ? 0x8000 : 0)));
 }
 
 }  // namespace
@@ -123,6 +239,148 @@ double DecodeReal80(const uint8_t in[kReal80Size]) {
   const uint64_t units = ShiftRoundEven(mantissa, shift > 65 ? 65 : static_cast<int>(shift));
   // A carry into 2^52 yields the smallest normal, which the same bit pattern expresses.
   return FromBits(sign | units);
+}
+
+bool DecimalToReal80(bool negative, std::string_view digits, int64_t exponent,
+                     uint8_t out[kReal80Size]) {
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) {
+    PutExtended(out, negative, 0, 0);
+    return true;
+  }
+  const size_t last = digits.find_last_not_of('0');
+  std::string_view significant = digits.substr(first, last - first + 1);
+  exponent = std::clamp(exponent, -kExponentClamp, kExponentClamp);
+  int64_t exp10 = exponent + static_cast<int64_t>(digits.size() - 1 - last);
+  const int64_t magnitude = static_cast<int64_t>(significant.size()) + exp10;
+  if (magnitude > kMaxMagnitude) return false;
+  if (magnitude < kMinMagnitude) {
+    PutExtended(out, negative, 0, 0);
+    return true;
+  }
+  // The significant digits end in a non-zero one, so a cut always drops something non-zero.
+  bool sticky = false;
+  if (significant.size() > kMaxSignificantDigits) {
+    exp10 += static_cast<int64_t>(significant.size() - kMaxSignificantDigits);
+    significant = significant.substr(0, kMaxSignificantDigits);
+    sticky = true;
+  }
+
+  // value = p / q * 2^exp10, with 10^e split into 5^e * 2^e.
+  BigUnsigned p;
+  constexpr size_t kChunk = 9;
+  for (size_t i = 0; i < significant.size(); i += kChunk) {
+    const size_t n = std::min(kChunk, significant.size() - i);
+    uint32_t chunk = 0;
+    uint32_t scale = 1;
+    for (size_t j = 0; j < n; ++j) {
+      chunk = chunk * 10 + static_cast<uint32_t>(significant[i + j] - '0');
+      scale *= 10;
+    }
+    p.MulAdd(scale, chunk);
+  }
+  if (sticky) {
+    p.MulAdd(10, 1);
+    --exp10;
+  }
+  BigUnsigned q(1);
+  if (exp10 >= 0) {
+    p.MulPow5(exp10);
+  } else {
+    q.MulPow5(-exp10);
+  }
+
+  // floor(log2(value)) is bits(p) - bits(q) + exp10, or one less.
+  int64_t top = p.BitLength() - q.BitLength() + exp10;
+  {
+    BigUnsigned pp = p, qq = q;
+    const int64_t s = exp10 - top;  // value >= 2^top  <=>  p * 2^s >= q
+    if (s >= 0) {
+      pp.ShiftLeft(s);
+    } else {
+      qq.ShiftLeft(-s);
+    }
+    if (Compare(pp, qq) < 0) --top;
+  }
+  // The value of the significand's last bit; one bit more is computed to round with.
+  int64_t unit = std::max(top - 63, kDenormalUnitExponent);
+  const int64_t shift = exp10 - unit + 1;
+  if (shift >= 0) {
+    p.ShiftLeft(shift);
+  } else {
+    q.ShiftLeft(-shift);
+  }
+  // The quotient p / q is below 2^65: its bits 64..1 are the significand, bit 0 the half.
+  uint64_t significand = 0;
+  bool half = false;
+  for (int bit = 64; bit >= 0; --bit) {
+    BigUnsigned d = q;
+    d.ShiftLeft(bit);
+    if (Compare(p, d) < 0) continue;
+    p.Subtract(d);
+    if (bit == 0) {
+      half = true;
+    } else {
+      significand |= uint64_t{1} << (bit - 1);
+    }
+  }
+  const bool beyond_half = !p.IsZero();
+  if (half && (beyond_half || (significand & 1) != 0)) {
+    ++significand;
+    if (significand == 0) {  // carried out of 64 bits
+      significand = kIntegerBit;
+      ++unit;
+    }
+  }
+  // With the integer bit the number is normal; without it, a denormal (or zero).
+  const int64_t field = (significand & kIntegerBit) != 0 ? unit + 63 + kExponentBias : 0;
+  if (field >= kExponentMax) return false;
+  PutExtended(out, negative, significand, static_cast<int>(field));
+  return true;
+}
+
+bool Real80ToDecimal(const uint8_t in[kReal80Size], bool* negative, std::string* digits,
+                     int64_t* exponent) {
+  const uint64_t significand = GetU64(in, kMantissaOffset);
+  const uint16_t top = GetU16(in, kExponentOffset);
+  const int field = top & kExponentMax;
+  if (field == kExponentMax) return false;
+  if (field != 0 && (significand & kIntegerBit) == 0) return false;
+  *negative = (top & 0x8000) != 0;
+  *exponent = 0;
+  if (significand == 0) {
+    *digits = "0";
+    return true;
+  }
+  // value = significand * 2^unit; a denormal (field 0) has the exponent of field 1.
+  const int64_t unit = (field == 0 ? 1 : field) - kExponentBias - 63;
+  BigUnsigned n(significand);
+  if (unit >= 0) {
+    n.ShiftLeft(unit);
+  } else {
+    // significand * 2^unit = significand * 5^-unit * 10^unit
+    n.MulPow5(-unit);
+    *exponent = unit;
+  }
+  // Decimal digits, nine at a time from the low end.
+  std::string reversed;
+  while (!n.IsZero()) {
+    uint32_t chunk = n.DivSmall(1000000000);
+    for (int i = 0; i < 9; ++i) {
+      reversed.push_back(static_cast<char>('0' + chunk % 10));
+      chunk /= 10;
+    }
+  }
+  while (reversed.size() > 1 && reversed.back() == '0') reversed.pop_back();
+  size_t zeros = 0;
+  while (zeros + 1 < reversed.size() && reversed[zeros] == '0') ++zeros;
+  *exponent += static_cast<int64_t>(zeros);
+  digits->assign(reversed.rbegin(), reversed.rend() - static_cast<std::ptrdiff_t>(zeros));
+  return true;
+}
+
+bool IsReal80Zero(const uint8_t in[kReal80Size]) {
+  return GetU64(in, kMantissaOffset) == 0 && (GetU16(in, kExponentOffset) & kExponentMax) == 0;
 }
 
 }  // namespace util

@@ -4,6 +4,9 @@
 // use the compiler's long double, which is not 80 bits wide on every target. Used by the record
 // builders of the data files.
 //
+// Besides the conversions from and to double, a decimal number converts to the extended and
+// back exactly, with integer arithmetic only, so every build stores the same bytes for a text.
+//
 // Contract that is easy to get wrong:
 //  * Encoding is exact for every double: subnormal doubles become normal extendeds, signed
 //    zeros, infinities and NaN keep their sign (NaN is written quiet, payload kept).
@@ -13,7 +16,16 @@
 //    malformed ones (an exponent with no integer bit, "unnormals") decode as NaN.
 #pragma once
 
+//  * DecimalToReal80 rounds the exact decimal value once to the 64-bit significand (nearest,
+//    ties to even), through the denormal range; there is no detour through a double, so
+//    0.1 is cdcccccccccccccc fb3f, not the widened double 00d0cccccccccccc fb3f.
+//  * IsReal80Zero is true for the two zero patterns only (exponent field and significand 0):
+//    the smallest denormal is not zero, and neither is a pattern a double cannot hold.
+#pragma once
+
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace util {
 
@@ -21,5 +33,23 @@ constexpr int kReal80Size = 10;
 
 void EncodeReal80(double value, uint8_t out[kReal80Size]);
 double DecodeReal80(const uint8_t in[kReal80Size]);
+
+// The extended nearest to (negative ? -1 : 1) * digits * 10^exponent, rounded once, ties to
+// even. `digits` are ASCII decimal digits, any number of them (leading and trailing zeros
+// allowed; none reads as 0). A value too small for the smallest denormal gives a zero of the
+// sign; a value that rounds beyond the largest finite extended returns false and leaves
+// `out` untouched.
+bool DecimalToReal80(bool negative, std::string_view digits, int64_t exponent,
+                     uint8_t out[kReal80Size]);
+
+// The exact decimal value of a finite extended: *digits without leading or trailing zeros
+// ("0" for a zero) and *exponent such that the value is digits * 10^exponent. Returns false
+// for infinities, NaNs and the patterns the processor refuses as operands (a non-zero
+// exponent field without the integer bit).
+bool Real80ToDecimal(const uint8_t in[kReal80Size], bool* negative, std::string* digits,
+                     int64_t* exponent);
+
+// Whether the bytes hold +0 or -0.
+bool IsReal80Zero(const uint8_t in[kReal80Size]);
 
 }  // namespace util
