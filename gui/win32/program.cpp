@@ -25,6 +25,11 @@ namespace {
 
 bool g_probe = false;
 
+std::function<void(MainWindow&)>& MainHook() {
+  static std::function<void(MainWindow&)> hook;
+  return hook;
+}
+
 std::chrono::steady_clock::time_point& EntryClock() {
   static std::chrono::steady_clock::time_point clock;
   return clock;
@@ -50,6 +55,8 @@ void InstallProbe() {
 }  // namespace
 
 void EnableStartupProbe() { g_probe = true; }
+
+void SetMainWindowHook(std::function<void(MainWindow&)> hook) { MainHook() = std::move(hook); }
 
 void InitialiseWindowing() {
   static const bool done = [] {
@@ -87,6 +94,7 @@ int RunProgram() {
     window.Bind(&controller);
     if (controller.FormCreate() && controller.State() != app::MainState::kEnded) {
       window.Show();
+      if (MainHook()) MainHook()(window);
       PumpUntil([&window, &controller] {
         return window.Closed() || controller.State() == app::MainState::kEnded;
       });
