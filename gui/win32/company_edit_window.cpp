@@ -18,7 +18,7 @@ constexpr int kLabelLeft = 16;
 constexpr int kNameTop = 18;
 constexpr int kDirectoryTop = 56;
 constexpr int kBrowseWidth = 24;
-constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 FolderBrowser& Browser() {
   static FolderBrowser browser;

@@ -14,7 +14,7 @@ namespace gui::win32 {
 namespace {
 
 constexpr DWORD kStyle =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr int kEllipsisWidth = 24;
 constexpr int kFieldHeight = 25;
 constexpr COLORREF kRed = RGB(255, 0, 0);

@@ -12,8 +12,8 @@ constexpr int kButtonHeight = 25;
 constexpr int kPanelHeight = 29;
 constexpr int kPanelBottomGap = 4;
 
-constexpr DWORD kMessageStyle = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
-constexpr DWORD kQuestionStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kMessageStyle = WS_POPUP | WS_CAPTION;
+constexpr DWORD kQuestionStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
 
 LPCWSTR SystemIcon(dialogs::Icon icon) {

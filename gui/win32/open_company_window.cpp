@@ -64,7 +64,7 @@ void AppendItem(HMENU menu, int id, const company::MenuItemState& state, const w
 
 OpenCompanyWindow::OpenCompanyWindow(OpenCompanyDialogModel& model, HWND owner) : model_(model) {
   if (!CreateTopLevel(owner, Utf8ToWide(company::text::kDialogCaption),
-                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, WS_EX_DLGMODALFRAME,
+                      WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME,
                       kWidth, kHeight)) {
     return;
   }
@@ -87,6 +87,11 @@ OpenCompanyWindow::OpenCompanyWindow(OpenCompanyDialogModel& model, HWND owner) 
     col.cx = Scale(OpenCompanyDialogModel::kDesignedColumnWidths[static_cast<size_t>(column)]);
     col.pszText = heading.data();
     ListView_InsertColumn(grid_, column, &col);
+    // The heading row is centred, the data rows left-aligned.
+    HDITEMW heading_item = {};
+    heading_item.mask = HDI_FORMAT;
+    heading_item.fmt = HDF_CENTER | HDF_STRING;
+    Header_SetItem(ListView_GetHeader(grid_), column, &heading_item);
   }
   // The second column takes what the first leaves of the grid, as the design stretches it.
   RECT client;

@@ -74,7 +74,7 @@ TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
   wchar_t temp[MAX_PATH];
   ::GetTempPathW(MAX_PATH, temp);
   const std::string scratch =
-      WideToPath(temp) + "impcust-win32-run-" + std::to_string(::GetCurrentProcessId());
+      WideToPath(temp) + "impcust-win32-run-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
   const std::string start = scratch + "\\start";
   const std::string company_dir = scratch + "\\FULL";
   const std::string csv = scratch + "\\customers.csv";

@@ -33,9 +33,8 @@ void Screenshot(HWND window, const std::string& name) {
   void* bits = nullptr;
   HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = ::SelectObject(memory, bitmap);
-  if (!::PrintWindow(window, memory, 0)) {
-    ::BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  }
+  // What the screen shows (the window is the top one while its test runs).
+  ::BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
   ::GdiFlush();
   const int stride = (width * 3 + 3) & ~3;
   const std::string path = std::string(dir) + "\\" + name + ".bmp";

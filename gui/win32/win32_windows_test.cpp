@@ -33,7 +33,8 @@ TEST(Win32MessageWindows, ShowTheModelAndAnswerWithTheDefaultOrNo) {
   dialogs::RecoveryModel recovery;
   recovery.caption = "Attention!";
   recovery.explanation = company::Thai("พบแฟ้มที่ค้างจากการซ่อมแฟ้มครั้งก่อน ") +
-                         std::string(120, 'x') + " end of the paragraph.";
+                         "The file was left behind when a repair of the data files stopped before its end; "
+                         "putting it back restores the state before that repair.";
   recovery.file_label = "File:";
   recovery.file_name = "ARFILE01.SAV";
   recovery.leftover_label = "Left-over size:";
@@ -163,7 +164,7 @@ class Win32CompanyWindows : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
-    scratch_ = WideToPath(temp) + "impcust-win32-" + std::to_string(::GetCurrentProcessId()) +
+    scratch_ = WideToPath(temp) + "impcust-win32-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64()) +
                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     ::CreateDirectoryA(scratch_.c_str(), nullptr);
     ::SetEnvironmentVariableA("APPDATA", (scratch_ + "\\appdata").c_str());
@@ -265,8 +266,8 @@ TEST_F(Win32CompanyWindows, ReportTemplateOptionsAndF10) {
 // The company list: the slots in the grid, the popup menu's captions and states, F8 moving a
 // company down, the remembered company bold, Esc leaving without a choice.
 TEST_F(Win32CompanyWindows, OpenCompanyGridMenuKeysAndEsc) {
-  const std::string list = company::Thai("บริษัท หนึ่ง") + ";" + scratch_ + "\\ONE;\r\n" +
-                           company::Thai("บริษัท สอง") + ";" + scratch_ + "\\TWO;\r\n";
+  const std::string list = company::Thai("บริษัท หนึ่ง") + ";" + scratch_ + "\\ONE\r\n" +
+                           company::Thai("บริษัท สอง") + ";" + scratch_ + "\\TWO\r\n";
   ::CreateDirectoryA((scratch_ + "\\ONE").c_str(), nullptr);
   ::CreateDirectoryA((scratch_ + "\\TWO").c_str(), nullptr);
   HANDLE f = ::CreateFileA((scratch_ + "\\USERDRV.INI").c_str(), GENERIC_WRITE, 0, nullptr,
@@ -304,7 +305,8 @@ TEST_F(Win32CompanyWindows, OpenCompanyGridMenuKeysAndEsc) {
       bool enabled;
     } items[] = {
         {OpenCompanyWindow::kN9, L"เลือก\tEnter", true},
-        {OpenCompanyWindow::kN1, L"เลื่อนขึ้น\tF7", false},
+        {OpenCompanyWindow::kN2, L"ลบ...\tDel", true},
+        {OpenCompanyWindow::kN1, L"เลื่อนขึ้น\tF7", true},
         {OpenCompanyWindow::kN7, L"เลื่อนลง\tF8", true},
         {OpenCompanyWindow::kReportTemplate1, L"Custom Report Template...\tF9", true},
     };
