@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
 # Windows cross-build: builds everything there is for 64-bit Windows with MinGW-w64, runs the
 # tests under Wine (as real Windows processes against the Win32 calls, one Wine server for all),
-# then compiles the libraries and tools for 32-bit Windows. Runs unattended, as root, with no
-# standard input. Exits non-zero when a build or a test fails.
+# then compiles the libraries, the tools and the desktop program for 32-bit Windows and runs the
+# desktop program's window tests under 32-bit Wine. The windows are drawn on an Xvfb display,
+# with Tahoma mapped to a Thai face. Runs unattended, as root, with no standard input. Exits
+# non-zero when a build or a test fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+# What the window tests need beside the cross compilers: 32-bit Wine, a virtual display and
+# Thai fonts; installed here when missing and this runs as root (as CI does).
+need=()
+dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
+command -v Xvfb >/dev/null || need+=(xvfb)
+dpkg -s fonts-wine >/dev/null 2>&1 || need+=(fonts-wine)
+dpkg -s fonts-thai-tlwg-ttf >/dev/null 2>&1 || need+=(fonts-thai-tlwg-ttf)
+if [ "${#need[@]}" -gt 0 ] && [ "$(id -u)" = 0 ]; then
+  echo "-- installing ${need[*]}"
+  { dpkg --add-architecture i386 && apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"; } \
+    </dev/null >/dev/null 2>&1 || echo "!! could not install ${need[*]}"
+fi
 
 win64=${IMPCUST_WIN64_BUILD:-$root/build-win64}
 win32=${IMPCUST_WIN32_BUILD:-$root/build-win32}
@@ -14,16 +30,58 @@ jobs=${IMPCUST_JOBS:-2}
 export WINEDEBUG=-all
 export WINEPREFIX=${WINEPREFIX:-$win64/wineprefix}
 export WINEARCH=win64
-# No Mono or Gecko installers: the tests are console programs.
+# No Mono or Gecko installers: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 export WINESERVER=$wineserver
 
+# A Linux path as the Windows programs see it (Wine maps / to drive Z:).
+winepath_of() { echo "Z:${1//\//\\}"; }
+
 status=0
 step() { echo "-- $*"; }
 fail() { echo "!! $*"; status=1; }
+
+# The desktop program's windows need a display: a private Xvfb screen, stopped on exit.
+xvfb_pid=
+start_display() {
+  command -v Xvfb >/dev/null || { fail "Xvfb missing (package xvfb)"; return 1; }
+  local n
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+  done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  export DISPLAY=":$n"
+}
+stop_display() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
+
+# Thai text in the windows: Tahoma (which Windows has) mapped to the Thai face Loma, and
+# window frames drawn by Wine itself (Xvfb has no window manager). $1: the wine loader.
+prepare_prefix_for_windows() {
+  local reg="$WINEPREFIX/impcust-windows.reg"
+  cat >"$reg" <<'REG'
+REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
+"Tahoma"="Loma"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+"Decorated"="N"
+REG
+  "$1" regedit "$reg" </dev/null >/dev/null 2>&1 || fail "registry settings for the windows failed"
+}
+
+# The window tests' screenshots (BMP) as PNG files. $1: the build folder.
+screenshots_to_png() {
+  [ -d "$1/screenshots/win32" ] &&
+    python3 "$root/gui/win32/bmp_to_png.py" "$1/screenshots/win32" >/dev/null ||
+    fail "no screenshots of the windows in $1/screenshots/win32"
+}
 
 common=(-DCMAKE_BUILD_TYPE=Release -DIMPCUST_BUILD_GUI=OFF -DIMPCUST_BUILD_BENCH=OFF)
 
@@ -55,6 +113,9 @@ boot=()
 [ -f "$WINEPREFIX/system.reg" ] || boot=(-i)
 timeout 300 "$wine" wineboot "${boot[@]}" </dev/null >"$win64/ci-wineboot.log" 2>&1 ||
   fail "wineboot failed (log: $win64/ci-wineboot.log)"
+prepare_prefix_for_windows "$wine"
+start_display
+trap 'stop_display; "$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
 
 step "tests under wine"
 if ! ctest --test-dir "$win64" --output-on-failure -j"$jobs" --timeout 600 </dev/null \
@@ -66,6 +127,7 @@ else
 fi
 # Tests that did not run under Wine (skipped with their reason in the test, or disabled).
 sed -n '/^The following tests did not run:/,/^$/p' "$win64/ci-ctest.log"
+screenshots_to_png "$win64"
 
 # The same customer file imported by the Linux and the Windows program must write the same
 # sets. The Linux build is the one .ci/run made before (build/, or IMPCUST_LINUX_BUILD).
@@ -89,6 +151,8 @@ if cmake -S . -B "$win32" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$root/cmak
   targets=$(cmake --build "$win32" --target help 2>/dev/null | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
     grep -vE '^(all|clean|depend|edit_cache|rebuild_cache|test|install.*|list_install_components)$' |
     grep -vE '(_tests|_test|_probe|^gtest.*|^gmock.*)$' | grep -vE '\.(o|i|s|obj)$' || true)
+  # The desktop program's window tests run under 32-bit Wine below.
+  targets="$targets win32_gui_tests"
   step "build i686:" $targets
   if [ -n "$targets" ] &&
       ! cmake --build "$win32" -j"$jobs" --target $targets -- -k >"$win32/ci-build.log" 2>&1; then
@@ -99,6 +163,35 @@ else
   cat "$win32/ci-configure.log"
   fail "i686 configure failed"
 fi
+
+# The desktop program's windows under 32-bit Wine (package wine32, architecture i386), in a
+# prefix and server of their own.
+step "i686 window tests under 32-bit wine"
+wine32=/usr/lib/wine/wine
+if [ -x "$wine32" ] && [ -x /usr/lib/wine/wineserver32 ] && [ -f "$win32/tests/win32_gui_tests.exe" ]; then
+  (
+    export WINEARCH=win32 WINEPREFIX=${IMPCUST_WIN32_PREFIX:-$win32/wineprefix}
+    export WINESERVER=/usr/lib/wine/wineserver32
+    mkdir -p "$WINEPREFIX"
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1
+    trap '"$WINESERVER" -k </dev/null >/dev/null 2>&1 || true' EXIT
+    boot=()
+    [ -f "$WINEPREFIX/system.reg" ] || boot=(-i)
+    timeout 300 "$wine32" wineboot "${boot[@]}" </dev/null >"$win32/ci-wineboot.log" 2>&1 ||
+      { echo "!! 32-bit wineboot failed (log: $win32/ci-wineboot.log)"; exit 1; }
+    prepare_prefix_for_windows "$wine32"
+    mkdir -p "$win32/screenshots/win32"
+    IMPCUST_SCREENSHOT_DIR="$(winepath_of "$win32/screenshots/win32")" \
+      timeout 600 "$wine32" "$win32/tests/win32_gui_tests.exe" </dev/null >"$win32/ci-gui-tests.log" 2>&1
+  ) || { tail -40 "$win32/ci-gui-tests.log" 2>/dev/null; fail "i686 window tests failed (log: $win32/ci-gui-tests.log)"; }
+  grep -E "tests? ran|PASSED" "$win32/ci-gui-tests.log"
+  screenshots_to_png "$win32"
+elif [ -n "${CI:-}" ]; then
+  fail "32-bit Wine (package wine32) or the i686 window tests missing"
+else
+  echo "   not run: 32-bit Wine (dpkg --add-architecture i386; apt-get install wine32) missing"
+fi
+stop_display
 
 [ "$status" -eq 0 ] && echo "-- windows: all built, all tests passed"
 exit "$status"
