@@ -76,6 +76,18 @@ REG
   "$1" regedit "$reg" </dev/null >/dev/null 2>&1 || fail "registry settings for the windows failed"
 }
 
+# The desktop program is one windowed executable that needs nothing but Windows' own DLLs.
+# $1: the executable, $2: the objdump of its architecture.
+check_imports() {
+  [ -f "$1" ] || { fail "$1 missing"; return; }
+  local dump others
+  dump=$("$2" -p "$1") || { fail "objdump of $1 failed"; return; }
+  echo "$dump" | grep -q 'Subsystem.*Windows GUI' || fail "$1 is not a GUI program"
+  others=$(echo "$dump" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
+    grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|comctl32\.dll|comdlg32\.dll|shell32\.dll|ole32\.dll|advapi32\.dll|msvcrt\.dll' || true)
+  [ -z "$others" ] || fail "$1 imports DLLs that Windows does not ship: $others"
+}
+
 # The window tests' screenshots (BMP) as PNG files. $1: the build folder.
 screenshots_to_png() {
   [ -d "$1/screenshots/win32" ] &&
@@ -128,6 +140,7 @@ fi
 # Tests that did not run under Wine (skipped with their reason in the test, or disabled).
 sed -n '/^The following tests did not run:/,/^$/p' "$win64/ci-ctest.log"
 screenshots_to_png "$win64"
+check_imports "$win64/bin/impcust.exe" x86_64-w64-mingw32-objdump
 
 # The same customer file imported by the Linux and the Windows program must write the same
 # sets. The Linux build is the one .ci/run made before (build/, or IMPCUST_LINUX_BUILD).
@@ -186,6 +199,7 @@ if [ -x "$wine32" ] && [ -x /usr/lib/wine/wineserver32 ] && [ -f "$win32/tests/w
   ) || { tail -40 "$win32/ci-gui-tests.log" 2>/dev/null; fail "i686 window tests failed (log: $win32/ci-gui-tests.log)"; }
   grep -E "tests? ran|PASSED" "$win32/ci-gui-tests.log"
   screenshots_to_png "$win32"
+  check_imports "$win32/bin/impcust.exe" i686-w64-mingw32-objdump
 elif [ -n "${CI:-}" ]; then
   fail "32-bit Wine (package wine32) or the i686 window tests missing"
 else
