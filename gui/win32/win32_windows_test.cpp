@@ -61,8 +61,12 @@ TEST(Win32MessageWindows, ShowTheModelAndAnswerWithTheDefaultOrNo) {
       {Kind::kRecovery, VK_ESCAPE, false, kIdYes, nullptr},
   };
   Win32Presenter presenter;
+  // At 96 dpi and scaled to 144 dpi.
+  for (int dpi : {96, 144}) {
+  OverrideDpiForTesting(dpi);
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.kind) * 100 + static_cast<int>(c.key));
+    SCOPED_TRACE(std::to_string(dpi) + " dpi, case " +
+                 std::to_string(static_cast<int>(c.kind) * 100 + static_cast<int>(c.key)));
     bool shown = false;
     SetModalHook([&](Window& w) {
       shown = true;
@@ -91,7 +95,7 @@ TEST(Win32MessageWindows, ShowTheModelAndAnswerWithTheDefaultOrNo) {
         EXPECT_EQ(text.left, Scale(64));
         EXPECT_EQ(WindowText(::GetDlgItem(hwnd, kIdNo)), L"&No");
       }
-      if (c.screenshot != nullptr) Screenshot(hwnd, c.screenshot);
+      if (c.screenshot != nullptr && dpi == 96) Screenshot(hwnd, c.screenshot);
       PressKey(c.key);
     });
     bool answer = false;
@@ -119,6 +123,8 @@ TEST(Win32MessageWindows, ShowTheModelAndAnswerWithTheDefaultOrNo) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(answer, c.answer);
   }
+  }
+  OverrideDpiForTesting(0);
 }
 
 // A long line widens the message window instead of being cut.
