@@ -19,11 +19,12 @@ build() {  # folder, cmake arguments..., -- targets...
   while [ "$1" != "--" ]; do args+=("$1"); shift; done
   shift
   targets=("$@")
+  mkdir -p "$dir"
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DIMPCUST_BUILD_BENCH=OFF "${launcher[@]}" \
-    "${args[@]}" >"$dir.package-configure.log" 2>&1 ||
-    { cat "$dir.package-configure.log"; echo "!! configure of $dir failed"; exit 1; }
-  cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir.package-build.log" 2>&1 ||
-    { tail -40 "$dir.package-build.log"; echo "!! build in $dir failed"; exit 1; }
+    "${args[@]}" >"$dir/package-configure.log" 2>&1 ||
+    { cat "$dir/package-configure.log"; echo "!! configure of $dir failed"; exit 1; }
+  cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir/package-build.log" 2>&1 ||
+    { tail -40 "$dir/package-build.log"; echo "!! build in $dir failed"; exit 1; }
 }
 
 readme() {  # the README.txt of the Windows packages: UTF-8 with a byte-order mark, CR LF lines
@@ -82,8 +83,8 @@ TEXT
 mkdir -p "$dist"
 for arch in win64 win32; do
   case $arch in
-    win64) toolchain=cmake/mingw-w64-x86_64.cmake ;;
-    win32) toolchain=cmake/mingw-w64-i686.cmake ;;
+    win64) toolchain=cmake/mingw-w64-x86_64.cmake strip=x86_64-w64-mingw32-strip ;;
+    win32) toolchain=cmake/mingw-w64-i686.cmake strip=i686-w64-mingw32-strip ;;
   esac
   dir=$root/build-$arch
   echo "-- $arch programs ($dir)"
@@ -94,6 +95,7 @@ for arch in win64 win32; do
   mkdir "$stage/$name"
   for program in impcust impcust-cli isamtool; do
     cp "$dir/bin/$program.exe" "$stage/$name/"
+    "$strip" "$stage/$name/$program.exe"  # the packages carry no debugging symbols
   done
   readme >"$stage/$name/README.txt"
   rm -f "$dist/$name.zip"
@@ -106,15 +108,19 @@ echo "-- Linux programs ($root/build)"
 linux_targets=(impcust-cli isamtool)
 build "$root/build" -- "${linux_targets[@]}"
 # The Qt desktop program joins when the build has it.
-if cmake --build "$root/build" --target help 2>/dev/null | grep -qE '^\.\.\. impcust( |$)'; then
-  cmake --build "$root/build" -j"$jobs" --target impcust >>"$root/build.package-build.log" 2>&1 ||
+build_targets=$(cmake --build "$root/build" --target help 2>/dev/null || true)
+if grep -qE '^\.\.\. impcust( |$)' <<<"$build_targets"; then
+  cmake --build "$root/build" -j"$jobs" --target impcust >>"$root/build/package-build.log" 2>&1 ||
     { echo "!! the Qt desktop program did not build"; exit 1; }
   linux_targets+=(impcust)
 fi
 name=impcust-$version-linux-$(uname -m)
 stage=$(mktemp -d)
 mkdir "$stage/$name"
-for program in "${linux_targets[@]}"; do cp "$root/build/bin/$program" "$stage/$name/"; done
+for program in "${linux_targets[@]}"; do
+  cp "$root/build/bin/$program" "$stage/$name/"
+  strip "$stage/$name/$program"
+done
 cp README.md "$stage/$name/"
 tar -C "$stage" -czf "$dist/$name.tar.gz" "$name"
 rm -rf "$stage"
