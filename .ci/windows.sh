@@ -82,8 +82,8 @@ check_imports() {
   [ -f "$1" ] || { fail "$1 missing"; return; }
   local dump others
   dump=$("$2" -p "$1") || { fail "objdump of $1 failed"; return; }
-  echo "$dump" | grep -q 'Subsystem.*Windows GUI' || fail "$1 is not a GUI program"
-  others=$(echo "$dump" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
+  grep -q 'Subsystem.*Windows GUI' <<<"$dump" || fail "$1 is not a GUI program"
+  others=$(sed <<<"$dump" -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
     grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|comctl32\.dll|comdlg32\.dll|shell32\.dll|ole32\.dll|advapi32\.dll|msvcrt\.dll' || true)
   [ -z "$others" ] || fail "$1 imports DLLs that Windows does not ship: $others"
 }

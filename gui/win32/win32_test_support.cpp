@@ -13,7 +13,13 @@ namespace gui::win32::test {
 void Screenshot(HWND window, const std::string& name) {
   const char* dir = std::getenv("IMPCUST_SCREENSHOT_DIR");
   if (dir == nullptr || *dir == '\0') return;
-  ::CreateDirectoryA(dir, nullptr);
+  // The folder and its parents.
+  std::string folder(dir);
+  for (size_t i = 3; i <= folder.size(); ++i) {
+    if (i == folder.size() || folder[i] == '\\' || folder[i] == '/') {
+      ::CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
+    }
+  }
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN |
                                                RDW_UPDATENOW);
   PumpPaintOnly();
