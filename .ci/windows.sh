@@ -130,6 +130,10 @@ start_display
 trap 'stop_display; "$wineserver" -k </dev/null >/dev/null 2>&1 || true' EXIT
 
 step "tests under wine"
+# The run through the desktop program's windows keeps its company here, for the comparison
+# with the Linux import below.
+rm -rf "$win64/gui-run" "$win64/gui-run-linux"
+export IMPCUST_GUI_RUN_DIR="$(winepath_of "$win64/gui-run")"
 if ! ctest --test-dir "$win64" --output-on-failure -j"$jobs" --timeout 600 </dev/null \
     >"$win64/ci-ctest.log" 2>&1; then
   grep -vE "^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed" "$win64/ci-ctest.log" | tail -80
@@ -156,6 +160,25 @@ elif [ -n "${CI:-}" ]; then
 else
   echo "   not run: no Linux build in $linux (build it first, or set IMPCUST_LINUX_BUILD)"
 fi
+
+# The company the run through the windows wrote must hold the same sets as the Linux
+# impcust-cli writes into the same company from the same customer file.
+step "same sets from the run through the windows and the Linux import"
+if [ -x "$linux/bin/impcust-cli" ] && [ -f "$win64/gui-run/ARINFO.DAT.before" ]; then
+  mkdir -p "$win64/gui-run-linux"
+  cp "$win64/gui-run/ARINFO.DAT.before" "$win64/gui-run-linux/ARINFO.DAT"
+  if "$linux/bin/impcust-cli" import --company "$win64/gui-run-linux" "$win64/gui-run/customers.csv" \
+      </dev/null >"$win64/gui-run-linux.log" 2>&1; then
+    python3 "$root/.ci/compare_sets.py" "$win64/gui-run-linux" "$win64/gui-run/FULL.after-run" ||
+      fail "the run through the windows and the Linux import wrote different sets"
+  else
+    cat "$win64/gui-run-linux.log"
+    fail "the Linux import of the windows' customer file failed"
+  fi
+elif [ -x "$linux/bin/impcust-cli" ]; then
+  fail "the run through the windows left no company to compare"
+fi
+unset IMPCUST_GUI_RUN_DIR
 
 step "configure i686 ($win32)"
 if cmake -S . -B "$win32" -G "Unix Makefiles" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \

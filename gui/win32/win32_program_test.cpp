@@ -50,6 +50,22 @@ std::string ReadBytes(const std::string& path) {
   return bytes;
 }
 
+// Copies the files (not the folders) of `from` into `to`.
+void CopyFlatFolder(const std::string& from, const std::string& to) {
+  ::CreateDirectoryA(to.c_str(), nullptr);
+  WIN32_FIND_DATAA found;
+  HANDLE search = ::FindFirstFileA((from + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      EXPECT_TRUE(::CopyFileA((from + "\\" + found.cFileName).c_str(),
+                              (to + "\\" + found.cFileName).c_str(), FALSE))
+          << found.cFileName;
+    }
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+}
+
 // The import file: the three titles the header check needs, `rows` customers C101, C102, ...
 std::string ImportCsv(int rows) {
   std::string titles[20];
@@ -71,10 +87,16 @@ std::string ImportCsv(int rows) {
 }
 
 TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
+  // IMPCUST_GUI_RUN_DIR keeps the run's folders where a later step compares them with the
+  // sets another import writes from the same file; otherwise a fresh temporary folder.
   wchar_t temp[MAX_PATH];
   ::GetTempPathW(MAX_PATH, temp);
+  char kept[MAX_PATH] = {};
   const std::string scratch =
-      WideToPath(temp) + "impcust-win32-run-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(::GetTickCount64());
+      ::GetEnvironmentVariableA("IMPCUST_GUI_RUN_DIR", kept, MAX_PATH) > 0
+          ? std::string(kept)
+          : WideToPath(temp) + "impcust-win32-run-" + std::to_string(::GetCurrentProcessId()) +
+                "-" + std::to_string(::GetTickCount64());
   const std::string start = scratch + "\\start";
   const std::string company_dir = scratch + "\\FULL";
   const std::string csv = scratch + "\\customers.csv";
@@ -87,6 +109,9 @@ TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
   ::SetCurrentDirectoryA(company_dir.c_str());
   datafiles::SideFiles side;
   datafiles::WriteArInfo(platform::Env::Default(), side);
+  // The company as it was before the run (the close writes ARINFO.DAT back).
+  ::CopyFileA((company_dir + "\\ARINFO.DAT").c_str(), (scratch + "\\ARINFO.DAT.before").c_str(),
+              FALSE);
   WriteBytes(csv, ImportCsv(3));
   ::SetCurrentDirectoryA(start.c_str());
   config::ResetSettings();
@@ -165,6 +190,10 @@ TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
   EXPECT_EQ(script.Failures(), "");
   // The new company is on the list for the next start.
   EXPECT_EQ(ReadBytes(start + "\\USERDRV.INI").rfind(company::Thai("บริษัท ทดสอบ") + ";", 0), 0u);
+
+  // The company as the program left it, before the checks below open ARFILE01 again (which
+  // takes a user slot in its coordination file).
+  CopyFlatFolder(company_dir, company_dir + ".after-run");
 
   // ARFILE01 holds the three customers, in code order under key 1, with both keys.
   ::SetCurrentDirectoryA(company_dir.c_str());
