@@ -20,7 +20,10 @@ build() {  # folder, cmake arguments..., -- targets...
   shift
   targets=("$@")
   mkdir -p "$dir"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DIMPCUST_BUILD_BENCH=OFF "${launcher[@]}" \
+  # A folder configured before (CI's builds) keeps its build type, so nothing is rebuilt for it.
+  local type=()
+  [ -f "$dir/CMakeCache.txt" ] || type=(-DCMAKE_BUILD_TYPE=Release -DIMPCUST_BUILD_BENCH=OFF)
+  cmake -S . -B "$dir" "${type[@]}" "${launcher[@]}" \
     "${args[@]}" >"$dir/package-configure.log" 2>&1 ||
     { cat "$dir/package-configure.log"; echo "!! configure of $dir failed"; exit 1; }
   cmake --build "$dir" -j"$jobs" --target "${targets[@]}" >"$dir/package-build.log" 2>&1 ||
