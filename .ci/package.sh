@@ -102,7 +102,14 @@ for arch in win64 win32; do
   done
   readme >"$stage/$name/README.txt"
   rm -f "$dist/$name.zip"
-  (cd "$stage" && zip -q -X -r "$dist/$name.zip" "$name")
+  # Python's zipfile: nothing to install beyond what the build needs.
+  python3 - "$stage" "$name" "$dist/$name.zip" <<'PY'
+import os, sys, zipfile
+stage, name, target = sys.argv[1:4]
+with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
+    for entry in sorted(os.listdir(os.path.join(stage, name))):
+        archive.write(os.path.join(stage, name, entry), name + "/" + entry)
+PY
   rm -rf "$stage"
   echo "   $dist/$name.zip"
 done
