@@ -1,0 +1,225 @@
+#include "gui/win32/main_window.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "dialogs/dialogs.h"
+
+namespace gui::win32 {
+
+namespace {
+
+constexpr DWORD kStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr int kEllipsisWidth = 24;
+constexpr int kFieldHeight = 25;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+MainWindow::OpenDialogDriver& Driver() {
+  static MainWindow::OpenDialogDriver driver;
+  return driver;
+}
+
+UINT_PTR CALLBACK OpenDialogHook(HWND child, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lparam)->code == CDN_INITDONE &&
+      Driver()) {
+    Driver()(::GetParent(child));
+  }
+  return 0;
+}
+
+bool Held(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+// "description|patterns|..." as the dialog's filter: pairs of strings, each ended by a NUL,
+// the whole ended by a second NUL.
+std::wstring DialogFilter(const char* filter) {
+  std::wstring wide = Utf8ToWide(filter);
+  std::replace(wide.begin(), wide.end(), L'|', L'\0');
+  wide.push_back(L'\0');
+  return wide;
+}
+
+void SizeToText(HWND label, int left, int top) {
+  const SIZE size = TextExtent(reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)),
+                               WindowText(label));
+  ::SetWindowPos(label, nullptr, Scale(left), Scale(top), size.cx + 2, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void MainWindow::SetOpenDialogDriver(OpenDialogDriver driver) { Driver() = std::move(driver); }
+
+MainWindow::MainWindow() {
+  if (!CreateTopLevel(nullptr, L"", kStyle, 0, kWidth, kHeight)) return;
+  SizeToText(AddControl(L"STATIC", Utf8ToWide(app::kCaptionLabel), SS_LEFT | SS_NOPREFIX,
+                        kIdCaption, 8, 8, 10, 10),
+             8, 8);
+  AddControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, kIdPath, 8, 32, 441 - kEllipsisWidth,
+             kFieldHeight, FormFont(), WS_EX_CLIENTEDGE);
+  AddControl(L"BUTTON", L"...", BS_PUSHBUTTON, kIdEllipsis, 8 + 441 - kEllipsisWidth, 32,
+             kEllipsisWidth, kFieldHeight);
+  AddControl(L"BUTTON", Utf8ToWide(app::kImportButtonText), BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED,
+             kIdImport, 141, 65, 85, 25);
+  AddControl(L"BUTTON", Utf8ToWide(app::kExitButtonText), BS_PUSHBUTTON | WS_TABSTOP, kIdExit, 233,
+             65, 85, 25);
+  SetDefaultButton(kIdImport);
+  SizeToText(AddControl(L"STATIC", Utf8ToWide(app::kWarningText), SS_LEFT | SS_NOPREFIX,
+                        kIdWarning, 70, 97, 10, 10, FormFont(12, true)),
+             70, 97);
+  SizeToText(AddControl(L"STATIC", Utf8ToWide(app::kVersionText), SS_LEFT | SS_NOPREFIX,
+                        kIdVersion, 418, 97, 10, 10, FormFont(11)),
+             418, 97);
+  AddControl(L"STATIC", Utf8ToWide(app::kFixMarkerText), SS_RIGHT | SS_NOPREFIX, kIdMarker, 253,
+             13, 200, 15, FormFont(12, true));
+  PlaceMarker();
+  initial_focus_ = ::GetDlgItem(hwnd_, kIdPath);
+}
+
+MainWindow::~MainWindow() { SetBusyCursor(false); }
+
+void MainWindow::PlaceMarker() {
+  // Right edge at 453, top 13; a face taller than the designed one moves the marker up so
+  // that it stays clear of the path field below it.
+  const int height = TextExtent(FormFont(12, true), L"**").cy;
+  const int top = std::min<int>(Scale(13), Scale(32) - height);
+  ::SetWindowPos(::GetDlgItem(hwnd_, kIdMarker), nullptr, Scale(253), top, Scale(453 - 253),
+                 height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::Bind(app::TForm1* controller) {
+  controller_ = controller;
+  Sync();
+}
+
+void MainWindow::Sync() {
+  if (controller_ == nullptr || hwnd_ == nullptr) return;
+  const std::wstring caption = PathToWide(controller_->Caption());
+  if (WindowText(hwnd_) != caption) ::SetWindowTextW(hwnd_, caption.c_str());
+  HWND path = ::GetDlgItem(hwnd_, kIdPath);
+  const std::wstring path_text = PathToWide(controller_->PathText());
+  if (WindowText(path) != path_text) ::SetWindowTextW(path, path_text.c_str());
+  ::EnableWindow(::GetDlgItem(hwnd_, kIdImport), controller_->ImportEnabled());
+  HWND marker = ::GetDlgItem(hwnd_, kIdMarker);
+  const std::wstring marker_text = TextToWide(controller_->FixMarker());
+  if (WindowText(marker) != marker_text) ::SetWindowTextW(marker, marker_text.c_str());
+  if (::IsWindowVisible(hwnd_)) {
+    switch (controller_->Focus()) {
+      case app::FocusTarget::kPathEdit:
+        if (::GetFocus() != path) ::SetFocus(path);
+        break;
+      case app::FocusTarget::kImportButton:
+        ::SetFocus(::GetDlgItem(hwnd_, kIdImport));
+        break;
+      case app::FocusTarget::kNone:
+        break;
+    }
+  }
+}
+
+void MainWindow::Show() {
+  CentreOnScreen(hwnd_);
+  ::ShowWindow(hwnd_, SW_SHOW);
+  ::UpdateWindow(hwnd_);
+  ::SetForegroundWindow(hwnd_);
+  if (controller_ != nullptr) controller_->FormShow();
+  Sync();
+}
+
+bool MainWindow::RunOpenDialog(std::string* path) {
+  std::vector<wchar_t> file(32768, L'\0');
+  const std::wstring filter = DialogFilter(app::kOpenDialogFilter);
+  OPENFILENAMEW ofn = {};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = hwnd_;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
+              OFN_EXPLORER | OFN_ENABLESIZING;
+  if (Driver()) {
+    ofn.Flags |= OFN_ENABLEHOOK;
+    ofn.lpfnHook = &OpenDialogHook;
+  }
+  if (!::GetOpenFileNameW(&ofn)) return false;
+  *path = WideToPath(file.data());
+  return !path->empty();
+}
+
+void MainWindow::CloseWindow() { ::SendMessageW(hwnd_, WM_CLOSE, 0, 0); }
+
+void MainWindow::ShowGeneralError(const std::string& text) { dialogs::ShowError(text); }
+
+void MainWindow::SetBusyCursor(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  ::SetCursor(::LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+bool MainWindow::PreTranslate(MSG& msg) {
+  // Key preview: the window sees every key of its controls first.
+  if (controller_ == nullptr || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)) {
+    return false;
+  }
+  app::KeyModifiers modifiers;
+  modifiers.ctrl = Held(VK_CONTROL);
+  modifiers.alt = Held(VK_MENU);
+  modifiers.shift = Held(VK_SHIFT);
+  modifiers.mouse_button = Held(VK_LBUTTON) || Held(VK_RBUTTON) || Held(VK_MBUTTON);
+  const app::Key key = msg.wParam == VK_F12 ? app::Key::kF12 : app::Key::kOther;
+  if (controller_->FormKeyDown(key, modifiers)) {
+    Sync();
+    return true;
+  }
+  return false;
+}
+
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      if (HIWORD(wparam) != BN_CLICKED && lparam != 0) return 0;
+      if (controller_ == nullptr) return 0;
+      if (id == kIdEllipsis) {
+        controller_->cxButtonEdit1PropertiesButtonClick();
+        Sync();
+      } else if (id == kIdImport && ::IsWindowEnabled(::GetDlgItem(hwnd_, kIdImport))) {
+        controller_->cxButton1Click();
+        Sync();
+      } else if (id == kIdExit) {
+        controller_->cxButton2Click();
+      }
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
+      const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
+      if (id == kIdWarning || id == kIdMarker) ::SetTextColor(dc, kRed);
+      ::SetBkMode(dc, TRANSPARENT);
+      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_SETCURSOR:
+      if (busy_) {
+        ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_CLOSE:
+      if (!closed_) {
+        closed_ = true;
+        if (controller_ != nullptr) controller_->FormClose();
+        ::ShowWindow(hwnd_, SW_HIDE);
+      }
+      return 0;
+    default:
+      break;
+  }
+  return DefaultMessage(message, wparam, lparam);
+}
+
+}  // namespace gui::win32
