@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/header_check.h"
+#include "app/import_run.h"
 #include "config/configuration.h"
 #include "config/settings.h"
 #include "dialogs/dialogs.h"
@@ -151,13 +152,14 @@ bool TForm1::LoadChosenFile(const std::string& path) {
     }
     return false;
   }
-  if (HeaderPasses(table_)) {
+  const HeaderProblem problem = CheckHeader(table_);
+  if (problem == HeaderProblem::kNone) {
     import_enabled_ = true;
     focus_ = FocusTarget::kImportButton;
     SetState(MainState::kReadyToImport);
     return true;
   }
-  dialogs::ShowError(kCannotLoadFile);
+  dialogs::ShowError(HeaderFailureMessage(table_, problem));
   import_enabled_ = false;
   path_text_.clear();
   focus_ = FocusTarget::kPathEdit;
@@ -173,7 +175,10 @@ void TForm1::cxButton1Click() {
   std::string remembered_dir;
   const bool have_dir = env_->GetCurrentDirectory(&remembered_dir) == 0;
 
-  last_import_ = ImportAllRows(table_, ImportTarget{fileaccess::CustomerFile(), observer_});
+  // Rows done and lock waits go to the wait window; the rows not added are kept for the offer
+  // to save them.
+  ImportProgress progress(observer_);
+  last_import_ = ImportAllRows(table_, ImportTarget{fileaccess::CustomerFile(), &progress});
 
   if (have_dir) env_->SetCurrentDirectory(remembered_dir);
   dialogs::HideWait();
@@ -187,10 +192,13 @@ void TForm1::cxButton1Click() {
   }
   if (last_import_.stopped_at_row != 0) {
     SetState(MainState::kReadyToImport);
-    if (view_ != nullptr) view_->ShowGeneralError(util::kCellNotFloatMessage);
+    if (view_ != nullptr) {
+      view_->ShowGeneralError(FloatCellMessage(table_, last_import_.stopped_at_row));
+    }
     return;
   }
-  dialogs::ShowInformation(kCompletedMessage);
+  dialogs::ShowInformation(CompletionMessage(last_import_));
+  if (offer_not_added_) OfferToSaveNotAdded(env_, path_text_, table_, progress.NotAdded());
   SetState(MainState::kReadyToImport);
   if (view_ != nullptr) view_->CloseWindow();
 }
