@@ -212,8 +212,7 @@ TEST(HeaderFailureMessage, KeepsTheFirstLineAndSaysWhichCheckFailed) {
       {"x", "The file has 1 column, fewer than 12."},
       {TitleRow("Code", name, bill, 20), "The first title does not match \"" + code + "\"."},
       {TitleRow(code, "", bill, 20), "The second title does not match \"" + name + "\"."},
-      {TitleRow(code, name, "Billing", 20),
-       "The sixteenth title does not match \"" + bill + "\"."},
+      {TitleRow(code, name, "Billing", 20), "The sixteenth title does not match \"" + bill + "\"."},
   };
   for (const auto& c : cases) {
     CsvTable t;
@@ -266,8 +265,8 @@ TEST(CsvEncoding, RecognisesUtf8AndConvertsItsCellsBeforeTheHeaderCheck) {
     EXPECT_EQ(t.Cell(0, 0), code) << c.name;
     EXPECT_FALSE(t.RowHasUnconvertible(1)) << c.name;
     // The rows keep the file's own bytes, the mark excluded.
-    EXPECT_EQ(std::string(t.RawRow(1)) + "\r\n", c.utf8 ? Utf8("C1," + thai + "\r\n")
-                                                        : "C1," + thai + "\r\n")
+    EXPECT_EQ(std::string(t.RawRow(1)) + "\r\n",
+              c.utf8 ? Utf8("C1," + thai + "\r\n") : "C1," + thai + "\r\n")
         << c.name;
   }
 
@@ -315,16 +314,16 @@ TEST(CsvEncoding, LooksLikeUtf8NeedsValidBytesAndOneMultiByteSequence) {
     std::string bytes;
     bool utf8;
   } cases[] = {
-      {"plain ASCII", false},
-      {"", false},
-      {"\xC3\xA1", true},                                  // one two-byte sequence
-      {"\xE0\xB8\x81 ok", true},                          // Thai ko kai
-      {"\xC3\xCB\xD1\xCA", false},                       // code page 874 Thai
-      {"\xE0\xB8", false},                                 // cut short
-      {"\xC0\xAF", false},                                 // overlong
-      {"\xED\xA0\x80", false},                            // a surrogate
-      {"\xF4\x90\x80\x80", false},                       // beyond U+10FFFF
-      {"\xF0\x9F\x98\x80", true},                        // four bytes
+      {"plain ASCII", false},       // valid, but nothing beyond ASCII
+      {"", false},                  // empty
+      {"\xC3\xA1", true},           // one two-byte sequence
+      {"\xE0\xB8\x81 ok", true},    // Thai ko kai
+      {"\xC3\xCB\xD1\xCA", false},  // code page 874 Thai
+      {"\xE0\xB8", false},          // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xF0\x9F\x98\x80", true},   // four bytes
   };
   for (const auto& c : cases) EXPECT_EQ(LooksLikeUtf8(c.bytes), c.utf8) << c.bytes;
 }

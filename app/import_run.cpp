@@ -141,8 +141,7 @@ SaveOutcome OfferToSaveNotAdded(platform::Env* env, const std::string& csv_path,
                          kQuestionTail)) {
     return SaveOutcome::kDeclined;
   }
-  if (env->FileExists(path) &&
-      !dialogs::AskYesNo(kOverwriteHead + shown + kOverwriteTail)) {
+  if (env->FileExists(path) && !dialogs::AskYesNo(kOverwriteHead + shown + kOverwriteTail)) {
     return SaveOutcome::kDeclined;
   }
   if (env->DirectoryExists(path) ||

@@ -92,8 +92,7 @@ inline constexpr uint64_t kUpdateIntervalMicros = 100000;
 // platform's clock).
 class ImportProgress : public ImportObserver {
  public:
-  explicit ImportProgress(ImportObserver* forward = nullptr,
-                          std::function<uint64_t()> clock = {});
+  explicit ImportProgress(ImportObserver* forward = nullptr, std::function<uint64_t()> clock = {});
   ~ImportProgress() override;
   ImportProgress(const ImportProgress&) = delete;
   ImportProgress& operator=(const ImportProgress&) = delete;

@@ -72,7 +72,9 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return out;
 }
 
-std::string Count(const char* label, int n) { return label + (": " + std::to_string(n)) + kRowsUnit; }
+std::string Count(const char* label, int n) {
+  return label + (": " + std::to_string(n)) + kRowsUnit;
+}
 
 // A manual clock in microseconds.
 struct FakeClock {
@@ -101,12 +103,19 @@ TEST_F(ImportProgressTest, UpdatesTheWaitWindowAtMostEveryHundredMilliseconds) {
   const std::string waiting = kLockWaitText;
   const struct {
     uint64_t at_ms;
-    char event;           // s: start, r: a row added, x: a row not added, w: a lock-wait pause
-    const char* shown;    // the update expected then, "" for none
+    char event;         // s: start, r: a row added, x: a row not added, w: a lock-wait pause
+    const char* shown;  // the update expected then, "" for none
   } steps[] = {
-      {0, 's', "0/5"},     {50, 'r', ""},     {99, 'x', ""},       {100, 'r', "3/5"},
-      {150, 'w', ""},      {200, 'w', "3/5 waited 0"}, {1250, 'w', "3/5 waited 1"},
-      {2260, 'w', "3/5 waited 2"}, {2300, 'r', ""},   {2400, 'r', "5/5"},
+      {0, 's', "0/5"},
+      {50, 'r', ""},
+      {99, 'x', ""},
+      {100, 'r', "3/5"},
+      {150, 'w', ""},
+      {200, 'w', "3/5 waited 0"},
+      {1250, 'w', "3/5 waited 1"},
+      {2260, 'w', "3/5 waited 2"},
+      {2300, 'r', ""},
+      {2400, 'r', "5/5"},
   };
   size_t seen = 0;
   for (const auto& step : steps) {
@@ -184,9 +193,9 @@ TEST(CompletionMessage, KeepsTheFirstLineAndCountsEveryOutcome) {
   s.skipped_empty_code = 2;
   s.skipped_long_code = 1;
   s.refused = 2;
-  const std::string base = Lines({kCompletedMessage, Count(kAddedLabel, 7), Count(kExistsLabel, 4),
-                                  Count(kEmptyCodeLabel, 2), Count(kLongCodeLabel, 1),
-                                  Count(kRefusedLabel, 2)});
+  const std::string base =
+      Lines({kCompletedMessage, Count(kAddedLabel, 7), Count(kExistsLabel, 4),
+             Count(kEmptyCodeLabel, 2), Count(kLongCodeLabel, 1), Count(kRefusedLabel, 2)});
   EXPECT_EQ(CompletionMessage(s), base);
   s.refused_no_cp874 = 3;
   EXPECT_EQ(CompletionMessage(s), base + "\n" + Count(kNoCp874Label, 3));
@@ -242,9 +251,9 @@ TEST(NotAddedFileContent, KeepsTheInputsBytesMarkAndDelimiter) {
   rows[1].row = 2;
   rows[1].outcome = RowOutcome::kAdded;  // never written
   const std::string title = platform::Cp874ToUtf8(TitleRow(';'));
-  EXPECT_EQ(NotAddedFileContent(t, rows),
-            bom + title.substr(0, title.size() - 2) + ";reason\r\n" + "C1;" + thai +
-                ";\"q;uoted\"" + std::string(18, ';') + "skipped-exists\r\n");
+  EXPECT_EQ(NotAddedFileContent(t, rows), bom + title.substr(0, title.size() - 2) + ";reason\r\n" +
+                                              "C1;" + thai + ";\"q;uoted\"" + std::string(18, ';') +
+                                              "skipped-exists\r\n");
   // Imported again, the reason column is beyond what the import reads.
   CsvTable again;
   ASSERT_TRUE(again.LoadFromBytes(NotAddedFileContent(t, rows)).ok);
@@ -421,10 +430,10 @@ TEST_F(ImportRunTest, AUtf8FileIsImportedAndItsUnconvertibleRowsRefusedAndOffere
   EXPECT_EQ(s.refused_no_cp874, 1);
   const auto messages = presenter_.CallsOf(Calls::kMessage);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, Lines({kCompletedMessage, Count(kAddedLabel, 1),
-                                     Count(kExistsLabel, 1), Count(kEmptyCodeLabel, 1),
-                                     Count(kLongCodeLabel, 1), Count(kRefusedLabel, 0),
-                                     Count(kNoCp874Label, 1)}));
+  EXPECT_EQ(messages[0].text,
+            Lines({kCompletedMessage, Count(kAddedLabel, 1), Count(kExistsLabel, 1),
+                   Count(kEmptyCodeLabel, 1), Count(kLongCodeLabel, 1), Count(kRefusedLabel, 0),
+                   Count(kNoCp874Label, 1)}));
   // The rows not added, in the file's own UTF-8 bytes, each with its reason.
   const std::string saved = ReadFile(root_ / "utf8-not-added.csv");
   EXPECT_EQ(saved.find("\xEF\xBB\xBF"), std::string::npos);

@@ -57,7 +57,9 @@ void RecordingPresenter::HideWait() {
   calls_.push_back(Call{CallKind::kHideWait, "", "", {}, {}, {}, false});
 }
 
-void RecordingPresenter::UpdateWait(const WaitModel& model) { wait_updates_.push_back(model.detail); }
+void RecordingPresenter::UpdateWait(const WaitModel& model) {
+  wait_updates_.push_back(model.detail);
+}
 
 ScopedPresenter::ScopedPresenter(Presenter* presenter) : previous_(InstalledPresenter()) {
   SetPresenter(presenter);

@@ -1,11 +1,11 @@
 // The message, question, recovery and wait windows through the dialog services, drawn by the
 // Qt presenter on the offscreen platform.
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
-#include <QGuiApplication>
 #include <optional>
 #include <string_view>
 

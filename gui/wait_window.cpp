@@ -32,7 +32,9 @@ TForm_Wait::TForm_Wait(const QString& text, QWidget* parent)
 
 QString TForm_Wait::PanelText() const { return panel1_->text(); }
 
-QString TForm_Wait::DetailText() const { return detail_->isVisible() ? detail_->text() : QString(); }
+QString TForm_Wait::DetailText() const {
+  return detail_->isVisible() ? detail_->text() : QString();
+}
 
 void TForm_Wait::SetDetail(const QString& detail) {
   if (detail == DetailText() && detail_->isVisible() == !detail.isEmpty()) return;

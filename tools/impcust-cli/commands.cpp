@@ -288,18 +288,19 @@ int RunImport(const ImportOptions& options) {
 
   const app::ImportSummary& summary = form.LastImport();
   if (!options.report.empty()) {
-    if (platform::WriteWholeFile(disk, *report_name,
-                                 Report(options, app::EncodingName(form.Table().ReadAsUtf8()
-                                                                       ? app::CsvEncoding::kUtf8
-                                                                       : app::CsvEncoding::kCp874),
-                                        summary, seconds, observer.rows())) != 0) {
+    if (platform::WriteWholeFile(
+            disk, *report_name,
+            Report(options,
+                   app::EncodingName(form.Table().ReadAsUtf8() ? app::CsvEncoding::kUtf8
+                                                               : app::CsvEncoding::kCp874),
+                   summary, seconds, observer.rows())) != 0) {
       PrintError("Cannot write the report " + *report_name);
       if (exit_code == kExitOk) exit_code = kExitUsage;
     }
   }
   if (!options.rejects.empty()) {
-    if (platform::WriteWholeFile(disk, *rejects_name, app::NotAddedFileContent(form.Table(), observer.rows())) !=
-        0) {
+    if (platform::WriteWholeFile(disk, *rejects_name,
+                                 app::NotAddedFileContent(form.Table(), observer.rows())) != 0) {
       PrintError("Cannot write the rejects file " + *rejects_name);
       if (exit_code == kExitOk) exit_code = kExitUsage;
     }

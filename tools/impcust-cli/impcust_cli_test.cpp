@@ -397,9 +397,9 @@ TEST_F(CliTest, TheBatchSummaryReportAndRejectsAgreeWithTheDesktopCompletion) {
   const fs::path batch_company = NewCompany("batch");
   ASSERT_EQ(platform::RunProcess(
                 Cli(),
-                {"import", "--company", batch_company.string(), "--startup-dir",
-                 startup_.string(), "--no-progress", "--report", (root_ / "r.json").string(),
-                 "--rejects", (root_ / "rejects.csv").string(), csv.string()},
+                {"import", "--company", batch_company.string(), "--startup-dir", startup_.string(),
+                 "--no-progress", "--report", (root_ / "r.json").string(), "--rejects",
+                 (root_ / "rejects.csv").string(), csv.string()},
                 capture),
             0);
   const nlohmann::json report = nlohmann::json::parse(ReadFile(root_ / "r.json"));
@@ -502,9 +502,9 @@ TEST_F(CliTest, EncodingOptionDecidesHowTheBytesAreRead) {
     const fs::path company = NewCompany(std::string("co-") + std::to_string(++reports_));
     const fs::path report = root_ / "enc.json", err = root_ / "enc-err.txt";
     fs::remove(report);
-    std::vector<std::string> args = {"import",          "--company", company.string(),
-                                     "--startup-dir",   startup_.string(),
-                                     "--no-progress",   "--report",  report.string()};
+    std::vector<std::string> args = {"import",        "--company",       company.string(),
+                                     "--startup-dir", startup_.string(), "--no-progress",
+                                     "--report",      report.string()};
     if (c.encoding != nullptr) {
       args.push_back("--encoding");
       args.push_back(c.encoding);

@@ -28,10 +28,9 @@ int main(int argc, char** argv) {
                                   "Answer No to questions when there is no terminal");
   yes->excludes(no);
   import_cmd->add_flag("--no-progress", import.no_progress, "No progress bar");
-  const std::map<std::string, app::CsvEncoding> encodings = {
-      {"auto", app::CsvEncoding::kAuto},
-      {"cp874", app::CsvEncoding::kCp874},
-      {"utf-8", app::CsvEncoding::kUtf8}};
+  const std::map<std::string, app::CsvEncoding> encodings = {{"auto", app::CsvEncoding::kAuto},
+                                                             {"cp874", app::CsvEncoding::kCp874},
+                                                             {"utf-8", app::CsvEncoding::kUtf8}};
   import_cmd
       ->add_option("--encoding", import.encoding,
                    "How the CSV file's bytes are read: auto (UTF-8 when it starts with a UTF-8 "
