@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/cp874.h"
 #include "platform/env.h"
 
 namespace app {
@@ -43,7 +44,70 @@ std::string LineMessage(int64_t line, const char* what) {
   return "Line " + std::to_string(line) + " of the file " + what;
 }
 
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are no UTF-8 (a bad
+// lead byte, a missing continuation, an overlong form, a surrogate, beyond U+10FFFF).
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return 1;
+  size_t need;
+  char32_t value;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1, value = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2, value = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3, value = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (s.size() - i - 1 < need) return 0;
+  for (size_t k = 1; k <= need; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return need + 1;
+}
+
+// The code page 874 form of a UTF-8 cell; false when a character has none. The private-use
+// characters that stand for the code page's unassigned bytes are no real characters and are
+// refused too.
+bool CellToCp874(std::string_view utf8, std::string* out) {
+  bool exact = true;
+  *out = platform::Utf8ToCp874(utf8, &exact);
+  if (!exact) return false;
+  for (char c : *out) {
+    if (platform::Cp874ByteToUnicode(static_cast<unsigned char>(c)) >= 0xE000) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+const char* EncodingName(CsvEncoding encoding) {
+  switch (encoding) {
+    case CsvEncoding::kCp874:
+      return "cp874";
+    case CsvEncoding::kUtf8:
+      return "utf-8";
+    case CsvEncoding::kAuto:
+      break;
+  }
+  return "auto";
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+  bool multi_byte = false;
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = Utf8SequenceLength(bytes, i);
+    if (length == 0) return false;
+    multi_byte = multi_byte || length > 1;
+    i += length;
+  }
+  return multi_byte;
+}
 
 char DetectDelimiter(std::string_view first_line, std::string_view second_line) {
   const auto a = CountCandidates(first_line);
@@ -79,6 +143,10 @@ std::string_view CsvTable::RawRow(int row) const {
   return std::string_view(content_).substr(rows_[row].raw_offset, rows_[row].raw_length);
 }
 
+bool CsvTable::RowHasUnconvertible(int row) const {
+  return row >= 0 && row < RowCount() && rows_[row].unconvertible;
+}
+
 int64_t CsvTable::FileLine(int row) const {
   if (row < 0 || row >= RowCount()) return 0;
   return rows_[row].line;
@@ -89,6 +157,25 @@ void CsvTable::Clear() {
   decoded_.clear();
   cells_.clear();
   rows_.clear();
+  read_as_utf8_ = false;
+  byte_order_mark_ = false;
+}
+
+void CsvTable::ConvertFromUtf8() {
+  std::string converted;
+  std::vector<CellRef> cells(cells_.size());
+  std::string cell;
+  for (int r = 0; r < RowCount(); ++r) {
+    Row& row = rows_[r];
+    for (uint32_t c = 0; c < row.cell_count; ++c) {
+      if (!CellToCp874(Cell(static_cast<int>(c), r), &cell)) row.unconvertible = true;
+      cells[row.first_cell + c] = {static_cast<uint32_t>(converted.size()),
+                                   static_cast<uint32_t>(cell.size()) | kDecodedFlag};
+      converted += cell;
+    }
+  }
+  cells_ = std::move(cells);
+  decoded_ = std::move(converted);
 }
 
 CsvTable::LoadResult CsvTable::LoadFromFile(platform::Env* env, const std::string& path) {
@@ -118,8 +205,15 @@ CsvTable::LoadResult CsvTable::LoadFromBytes(std::string bytes) {
     return {false, LineMessage(line, "contains a NUL byte; it is not a text file.")};
   }
 
-  size_t next = 0;
-  const std::string_view first = PhysicalLine(text, 0, &next);
+  // A UTF-8 file is parsed in its own bytes (delimiters, quotes and line ends are the same
+  // single bytes in both encodings) and its cells converted afterwards.
+  const bool mark = text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark;
+  const bool utf8 = encoding_ == CsvEncoding::kUtf8 ||
+                    (encoding_ == CsvEncoding::kAuto && (mark || LooksLikeUtf8(text)));
+  const size_t start = utf8 && mark ? kUtf8ByteOrderMark.size() : 0;
+
+  size_t next = start;
+  const std::string_view first = PhysicalLine(text, start, &next);
   const std::string_view second = next < n ? PhysicalLine(text, next, &next) : std::string_view();
   delimiter_ = DetectDelimiter(first, second);
 
@@ -141,10 +235,10 @@ CsvTable::LoadResult CsvTable::LoadFromBytes(std::string bytes) {
     return false;
   };
 
-  size_t pos = 0;
+  size_t pos = start;
   int64_t line = 1;
   while (pos < n) {
-    Row row{static_cast<uint32_t>(cells_.size()), 0, static_cast<uint32_t>(pos), 0, line};
+    Row row{static_cast<uint32_t>(cells_.size()), 0, static_cast<uint32_t>(pos), 0, line, false};
     const int64_t row_line = line;
     size_t raw_end = pos;
     for (;;) {
@@ -225,6 +319,11 @@ CsvTable::LoadResult CsvTable::LoadFromBytes(std::string bytes) {
     row.raw_length = static_cast<uint32_t>(raw_end - row.raw_offset);
     if (static_cast<int>(row.cell_count) > columns_) columns_ = static_cast<int>(row.cell_count);
     rows_.push_back(row);
+  }
+  if (utf8) {
+    ConvertFromUtf8();
+    read_as_utf8_ = true;
+    byte_order_mark_ = start != 0;
   }
   return {};
 }

@@ -13,6 +13,11 @@
 //    keeps the width, and a narrower file loaded later keeps the earlier width.
 //  * The delimiter is detected from the first two lines among ten candidates (see
 //    DetectDelimiter).
+//  * A file saved as UTF-8 is read as such (see CsvEncoding): its cells are converted to code
+//    page 874 as it is loaded, so the header check and the import see code page 874 as always,
+//    while RawRow keeps the file's own bytes. A row holding a character that code page 874
+//    cannot hold (or bytes that are no UTF-8) is marked (RowHasUnconvertible); its cells then
+//    carry '?' in that place and must never be stored.
 //  * Loading treats the file as untrusted: a NUL byte, a line longer than kMaxLineBytes or an
 //    unclosed quoted field fail the load with a message naming the line; the table is then
 //    left cleared. A file that cannot be read fails with "Cannot open file " + path.
@@ -44,6 +49,23 @@ inline constexpr char kDelimiterCandidates[] = {',', ';', '#', '\t', '|', '@', '
 // Occurrences inside double-quoted stretches are not counted.
 char DetectDelimiter(std::string_view first_line, std::string_view second_line);
 
+// How the bytes of a CSV file are read.
+enum class CsvEncoding {
+  kAuto,   // UTF-8 when the file starts with a UTF-8 byte-order mark, or when it is valid UTF-8
+           // with at least one multi-byte sequence; code page 874 otherwise
+  kCp874,  // code page 874, as the bytes stand
+  kUtf8,   // UTF-8 (a byte-order mark at the start is skipped)
+};
+
+// "auto", "cp874", "utf-8".
+const char* EncodingName(CsvEncoding encoding);
+
+// True when `bytes` is valid UTF-8 and holds at least one multi-byte sequence.
+bool LooksLikeUtf8(std::string_view bytes);
+
+// The UTF-8 byte-order mark.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 class CsvTable {
  public:
   struct LoadResult {
@@ -63,6 +85,15 @@ class CsvTable {
   int64_t FileLine(int row) const;
   char Delimiter() const { return delimiter_; }
 
+  // How the next loads read their bytes (kAuto unless set); Clear() keeps it.
+  void SetEncoding(CsvEncoding encoding) { encoding_ = encoding; }
+  CsvEncoding Encoding() const { return encoding_; }
+  // Whether the last load read the file as UTF-8, and whether it started with the mark.
+  bool ReadAsUtf8() const { return read_as_utf8_; }
+  bool HasByteOrderMark() const { return byte_order_mark_; }
+  // True when a cell of the row held a character without a code page 874 form.
+  bool RowHasUnconvertible(int row) const;
+
   // Empties every cell; the column count stays.
   void Clear();
   // Reads the whole file through `env` and loads it (after Clear()).
@@ -81,7 +112,12 @@ class CsvTable {
     uint32_t raw_offset;
     uint32_t raw_length;
     int64_t line;
+    bool unconvertible;
   };
+
+  // Replaces every cell of a UTF-8 load by its code page 874 form and marks the rows that
+  // could not be converted exactly.
+  void ConvertFromUtf8();
 
   std::string content_;  // the file's bytes
   std::string decoded_;  // cells whose bytes differ from the file's (quotes, vertical tabs)
@@ -89,6 +125,9 @@ class CsvTable {
   std::vector<Row> rows_;
   int columns_ = 0;
   char delimiter_ = ',';
+  CsvEncoding encoding_ = CsvEncoding::kAuto;
+  bool read_as_utf8_ = false;
+  bool byte_order_mark_ = false;
 };
 
 }  // namespace app

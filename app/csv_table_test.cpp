@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/header_check.h"
+#include "platform/cp874.h"
 #include "platform/env.h"
 
 namespace app {
@@ -174,22 +175,50 @@ TEST(HeaderPasses, AcceptsTitlesAndTheirPartsOnly) {
     const char* name;
     std::string bytes;
     bool passes;
+    HeaderProblem problem;  // the check that fails first
   } cases[] = {
-      {"exact titles, 20 columns", TitleRow(code, name, bill, 20), true},
-      {"16 columns", TitleRow(code, name, bill, 16), true},
-      {"part of the code title", TitleRow(code.substr(0, 4), name, bill, 20), true},
-      {"code title followed by a space", TitleRow(code + " ", name, bill, 20), false},
-      {"something before the name title", TitleRow(code, "x" + name, bill, 20), false},
-      {"empty billing title", TitleRow(code, name, "", 20), false},
-      {"semicolon file", TitleRow(code, name, bill, 20, ';') + "1;2\r\n", true},
-      {"only 11 columns", code + "," + name + ",,,,,,,,,\r\n", false},
-      {"empty file", "", false},
-      {"binary garbage", "\x89PNG\r\n\x1a\x0b\xff\xfe", false},
+      {"exact titles, 20 columns", TitleRow(code, name, bill, 20), true, HeaderProblem::kNone},
+      {"16 columns", TitleRow(code, name, bill, 16), true, HeaderProblem::kNone},
+      {"part of the code title", TitleRow(code.substr(0, 4), name, bill, 20), true,
+       HeaderProblem::kNone},
+      {"code title followed by a space", TitleRow(code + " ", name, bill, 20), false,
+       HeaderProblem::kCodeTitle},
+      {"something before the name title", TitleRow(code, "x" + name, bill, 20), false,
+       HeaderProblem::kNameTitle},
+      {"empty billing title", TitleRow(code, name, "", 20), false, HeaderProblem::kBillingTitle},
+      {"semicolon file", TitleRow(code, name, bill, 20, ';') + "1;2\r\n", true,
+       HeaderProblem::kNone},
+      {"only 11 columns", code + "," + name + ",,,,,,,,,\r\n", false,
+       HeaderProblem::kTooFewColumns},
+      {"empty file", "", false, HeaderProblem::kTooFewColumns},
+      {"binary garbage", "\x89PNG\r\n\x1a\x0b\xff\xfe", false, HeaderProblem::kTooFewColumns},
+      {"wide but untitled", std::string(30, ',') + "\r\n", false, HeaderProblem::kCodeTitle},
   };
   for (const auto& c : cases) {
     CsvTable t;
     ASSERT_TRUE(t.LoadFromBytes(c.bytes).ok) << c.name;
     EXPECT_EQ(HeaderPasses(t), c.passes) << c.name;
+    EXPECT_EQ(CheckHeader(t), c.problem) << c.name;
+  }
+}
+
+TEST(HeaderFailureMessage, KeepsTheFirstLineAndSaysWhichCheckFailed) {
+  const std::string code(kTitleCode), name(kTitleName), bill(kTitleBilling1);
+  const struct {
+    std::string bytes;
+    std::string second_line;
+  } cases[] = {
+      {code + "," + name + ",,,,,,,,,\r\n", "The file has 11 columns, fewer than 12."},
+      {"x", "The file has 1 column, fewer than 12."},
+      {TitleRow("Code", name, bill, 20), "The first title does not match \"" + code + "\"."},
+      {TitleRow(code, "", bill, 20), "The second title does not match \"" + name + "\"."},
+      {TitleRow(code, name, "Billing", 20), "The sixteenth title does not match \"" + bill + "\"."},
+  };
+  for (const auto& c : cases) {
+    CsvTable t;
+    ASSERT_TRUE(t.LoadFromBytes(c.bytes).ok) << c.second_line;
+    EXPECT_EQ(HeaderFailureMessage(t, CheckHeader(t)),
+              std::string(kCannotLoadFile) + "\n" + c.second_line);
   }
 }
 
@@ -201,6 +230,102 @@ TEST(HeaderPasses, TitlesOnATwelveColumnFileNeedTheWidestLine) {
   ASSERT_TRUE(t.LoadFromBytes(code + "," + name + ",,,,,,,,,,\r\n" + std::string(20, ',')).ok);
   EXPECT_EQ(t.ColumnCount(), 21);
   EXPECT_FALSE(HeaderPasses(t));
+}
+
+// UTF-8 forms of the code page 874 titles and of a Thai name.
+std::string Utf8(std::string_view cp874) { return platform::Cp874ToUtf8(cp874); }
+
+TEST(CsvEncoding, RecognisesUtf8AndConvertsItsCellsBeforeTheHeaderCheck) {
+  const std::string code(kTitleCode), name(kTitleName), bill(kTitleBilling1);
+  const std::string thai = "\xE0\xA8\xC3\xD4\xAD";  // a Thai name in code page 874
+  const std::string cp874_file = TitleRow(code, name, bill, 20) + "C1," + thai + "\r\n";
+  const std::string utf8_file = Utf8(cp874_file);
+  const std::string bom(kUtf8ByteOrderMark);
+  const struct {
+    const char* name;
+    CsvEncoding encoding;
+    std::string bytes;
+    bool utf8;  // read as UTF-8
+    bool mark;
+  } cases[] = {
+      {"code page 874, auto", CsvEncoding::kAuto, cp874_file, false, false},
+      {"UTF-8, auto", CsvEncoding::kAuto, utf8_file, true, false},
+      {"UTF-8 with the mark, auto", CsvEncoding::kAuto, bom + utf8_file, true, true},
+      {"UTF-8, told so", CsvEncoding::kUtf8, utf8_file, true, false},
+      {"UTF-8 with the mark, told so", CsvEncoding::kUtf8, bom + utf8_file, true, true},
+  };
+  for (const auto& c : cases) {
+    CsvTable t;
+    t.SetEncoding(c.encoding);
+    ASSERT_TRUE(t.LoadFromBytes(c.bytes).ok) << c.name;
+    EXPECT_EQ(t.ReadAsUtf8(), c.utf8) << c.name;
+    EXPECT_EQ(t.HasByteOrderMark(), c.mark) << c.name;
+    EXPECT_TRUE(HeaderPasses(t)) << c.name;
+    EXPECT_EQ(t.Cell(1, 1), thai) << c.name;
+    EXPECT_EQ(t.Cell(0, 0), code) << c.name;
+    EXPECT_FALSE(t.RowHasUnconvertible(1)) << c.name;
+    // The rows keep the file's own bytes, the mark excluded.
+    EXPECT_EQ(std::string(t.RawRow(1)) + "\r\n",
+              c.utf8 ? Utf8("C1," + thai + "\r\n") : "C1," + thai + "\r\n")
+        << c.name;
+  }
+
+  // Told code page 874, a UTF-8 file stays as its bytes stand (and fails the check).
+  CsvTable raw;
+  raw.SetEncoding(CsvEncoding::kCp874);
+  ASSERT_TRUE(raw.LoadFromBytes(bom + utf8_file).ok);
+  EXPECT_FALSE(raw.ReadAsUtf8());
+  EXPECT_EQ(raw.Cell(0, 0), bom + Utf8(code));
+  EXPECT_FALSE(HeaderPasses(raw));
+}
+
+TEST(CsvEncoding, MarksRowsWithCharactersCodePage874CannotHold) {
+  const std::string code(kTitleCode), name(kTitleName), bill(kTitleBilling1);
+  const std::string title = Utf8(TitleRow(code, name, bill, 20));
+  const struct {
+    const char* name;
+    std::string row;  // UTF-8 bytes unless told otherwise
+    CsvEncoding encoding;
+    bool unconvertible;
+  } cases[] = {
+      {"Thai and ASCII", Utf8("C1,\xE0\xA8\xC3\xD4\xAD"), CsvEncoding::kAuto, false},
+      {"euro sign and dashes", "C2,\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x94", CsvEncoding::kAuto,
+       false},
+      {"an emoji", "C3,caf\xC3\xA9 \xF0\x9F\x98\x80", CsvEncoding::kAuto, true},
+      {"a Latin letter with an accent", "C4,caf\xC3\xA9", CsvEncoding::kAuto, true},
+      {"Chinese", "C5,\xE4\xB8\xAD", CsvEncoding::kAuto, true},
+      {"a private-use character", "C6,\xEF\x9E\x81", CsvEncoding::kAuto, true},
+      {"bytes that are no UTF-8, told UTF-8", "C7,\xC3\xCB", CsvEncoding::kUtf8, true},
+  };
+  for (const auto& c : cases) {
+    CsvTable t;
+    t.SetEncoding(c.encoding);
+    ASSERT_TRUE(t.LoadFromBytes(title + c.row + "\r\nC9,plain\r\n").ok) << c.name;
+    ASSERT_TRUE(t.ReadAsUtf8()) << c.name;
+    EXPECT_EQ(t.RowHasUnconvertible(1), c.unconvertible) << c.name;
+    EXPECT_FALSE(t.RowHasUnconvertible(0)) << c.name;
+    EXPECT_FALSE(t.RowHasUnconvertible(2)) << c.name;
+    EXPECT_EQ(t.RawRow(1), c.row) << c.name;
+  }
+}
+
+TEST(CsvEncoding, LooksLikeUtf8NeedsValidBytesAndOneMultiByteSequence) {
+  const struct {
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"plain ASCII", false},       // valid, but nothing beyond ASCII
+      {"", false},                  // empty
+      {"\xC3\xA1", true},           // one two-byte sequence
+      {"\xE0\xB8\x81 ok", true},    // Thai ko kai
+      {"\xC3\xCB\xD1\xCA", false},  // code page 874 Thai
+      {"\xE0\xB8", false},          // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xF0\x9F\x98\x80", true},   // four bytes
+  };
+  for (const auto& c : cases) EXPECT_EQ(LooksLikeUtf8(c.bytes), c.utf8) << c.bytes;
 }
 
 }  // namespace

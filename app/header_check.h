@@ -5,8 +5,10 @@
 // contiguous part of the expected title, byte for byte (code page 874). So "รหัส" passes for
 // "รหัสลูกค้า", while the full title with anything added before or after it fails. The
 // table must have at least 12 columns; its width is the widest line, not the title row's.
+// The failure message keeps "Can not load file." as its first line, word for word.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "app/csv_table.h"
@@ -21,9 +23,23 @@ inline constexpr std::string_view kTitleName =
 inline constexpr std::string_view kTitleBilling1 = "\xC7\xD2\xA7\xBA\xD4\xC5 1";
 inline constexpr int kMinimumColumns = 12;
 
-// The message shown when the check fails.
+// The message shown when the check fails; HeaderFailureMessage adds a second line saying
+// which check failed.
 inline constexpr char kCannotLoadFile[] = "Can not load file.";
 
+// The checks in the order they are made; the first that fails is the one reported.
+enum class HeaderProblem {
+  kNone,
+  kTooFewColumns,  // fewer than kMinimumColumns columns
+  kCodeTitle,      // the first title
+  kNameTitle,      // the second title
+  kBillingTitle,   // the sixteenth title
+};
+
+HeaderProblem CheckHeader(const CsvTable& table);
 bool HeaderPasses(const CsvTable& table);
+// kCannotLoadFile, a line break, and what is wrong (code page 874); kCannotLoadFile alone for
+// kNone.
+std::string HeaderFailureMessage(const CsvTable& table, HeaderProblem problem);
 
 }  // namespace app

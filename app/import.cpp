@@ -34,6 +34,8 @@ const char* OutcomeName(RowOutcome outcome) {
       return "skipped-exists";
     case RowOutcome::kRefused:
       return "refused";
+    case RowOutcome::kRefusedNoCp874:
+      return "refused-no-cp874";
     case RowOutcome::kStopped:
       return "stopped";
     case RowOutcome::kNotReached:
@@ -59,6 +61,9 @@ void ImportSummary::Count(RowOutcome outcome) {
     case RowOutcome::kRefused:
       ++refused;
       break;
+    case RowOutcome::kRefusedNoCp874:
+      ++refused_no_cp874;
+      break;
     case RowOutcome::kStopped:
       break;  // recorded as stopped_at_row
     case RowOutcome::kNotReached:
@@ -79,6 +84,10 @@ void ImportRow(const CsvTable& table, int row, const ImportTarget& target, Custo
   }
   if (code.size() > kMaxCodeLength) {
     report.outcome = RowOutcome::kSkippedLongCode;
+    return;
+  }
+  if (table.RowHasUnconvertible(row)) {
+    report.outcome = RowOutcome::kRefusedNoCp874;
     return;
   }
 

@@ -15,6 +15,9 @@
 //  * A column-12 cell that is not a number in the accepted form stops the loop at that row
 //    (kStopped, message kCellNotFloatMessage); the rows before it stay stored, it and the
 //    rows after it are not (kNotReached). Importing the same file again stops at the same row.
+//  * A row of a UTF-8 file with a character that code page 874 cannot hold is refused
+//    (kRefusedNoCp874) before it is looked up, never stored with a substitute; a row whose
+//    code cell is empty or too long is skipped as such first.
 //  * When the access layer has been asked to end the program (a No at the lock question),
 //    the loop goes no further: the row in hand is kRefused and every later row kNotReached.
 #pragma once
@@ -39,12 +42,13 @@ enum class RowOutcome {
   kSkippedLongCode,   // code cell longer than 10 bytes
   kSkippedExists,     // the code (as read) is already under key 1
   kRefused,           // the add was refused (e.g. the upper-cased code exists); nothing stored
+  kRefusedNoCp874,    // a cell held a character code page 874 cannot hold; nothing stored
   kStopped,           // column 12 could not be read: the import stopped here
   kNotReached,        // after a stop, or after the program was asked to end
 };
 
-// "added", "skipped-empty-code", "skipped-long-code", "skipped-exists", "refused", "stopped",
-// "not-reached".
+// "added", "skipped-empty-code", "skipped-long-code", "skipped-exists", "refused",
+// "refused-no-cp874", "stopped", "not-reached".
 const char* OutcomeName(RowOutcome outcome);
 
 struct RowReport {
@@ -71,6 +75,7 @@ struct ImportSummary {
   int skipped_long_code = 0;
   int skipped_exists = 0;
   int refused = 0;
+  int refused_no_cp874 = 0;
   int not_reached = 0;
   int stopped_at_row = 0;  // 0: not stopped
   bool ended = false;      // the program was asked to end during the import

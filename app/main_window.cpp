@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/header_check.h"
+#include "app/import_run.h"
 #include "config/configuration.h"
 #include "config/settings.h"
 #include "dialogs/dialogs.h"
@@ -181,13 +182,14 @@ bool TForm1::LoadChosenFile(const std::string& path) {
     return false;
   }
   last_csv_folder_ = FolderOf(path);
-  if (HeaderPasses(table_)) {
+  const HeaderProblem problem = CheckHeader(table_);
+  if (problem == HeaderProblem::kNone) {
     checked_path_ = path_text_;
     focus_ = FocusTarget::kImportButton;
     UpdateImportEnabled();
     return true;
   }
-  dialogs::ShowError(kCannotLoadFile);
+  dialogs::ShowError(HeaderFailureMessage(table_, problem));
   path_text_.clear();
   focus_ = FocusTarget::kPathEdit;
   UpdateImportEnabled();
@@ -231,7 +233,10 @@ void TForm1::cxButton1Click() {
   std::string remembered_dir;
   const bool have_dir = env_->GetCurrentDirectory(&remembered_dir) == 0;
 
-  last_import_ = ImportAllRows(table_, ImportTarget{fileaccess::CustomerFile(), observer_});
+  // Rows done and lock waits go to the wait window; the rows not added are kept for the offer
+  // to save them.
+  ImportProgress progress(observer_);
+  last_import_ = ImportAllRows(table_, ImportTarget{fileaccess::CustomerFile(), &progress});
 
   if (have_dir) env_->SetCurrentDirectory(remembered_dir);
   dialogs::HideWait();
@@ -245,10 +250,13 @@ void TForm1::cxButton1Click() {
   }
   if (last_import_.stopped_at_row != 0) {
     SetState(MainState::kReadyToImport);
-    if (view_ != nullptr) view_->ShowGeneralError(util::kCellNotFloatMessage);
+    if (view_ != nullptr) {
+      view_->ShowGeneralError(FloatCellMessage(table_, last_import_.stopped_at_row));
+    }
     return;
   }
-  dialogs::ShowInformation(kCompletedMessage);
+  dialogs::ShowInformation(CompletionMessage(last_import_));
+  if (offer_not_added_) OfferToSaveNotAdded(env_, path_text_, table_, progress.NotAdded());
   SetState(MainState::kReadyToImport);
   if (view_ != nullptr) view_->CloseWindow();
 }

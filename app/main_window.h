@@ -176,6 +176,11 @@ class TForm1 {
 
   // Each row's outcome of the next imports goes to `observer` (nullptr: none).
   void SetImportObserver(ImportObserver* observer) { observer_ = observer; }
+  // How the next loads read the CSV file's bytes (auto-detected unless set).
+  void SetCsvEncoding(CsvEncoding encoding) { table_.SetEncoding(encoding); }
+  // Whether the end of an import offers to save the rows not added beside the CSV (on unless
+  // turned off; the batch front end writes its own rejects file).
+  void SetOfferNotAdded(bool offer) { offer_not_added_ = offer; }
 
   // State shown by the window.
   MainState State() const { return state_; }
@@ -210,6 +215,7 @@ class TForm1 {
   CompanyChooser* chooser_;
   platform::Env* env_;
   ImportObserver* observer_ = nullptr;
+  bool offer_not_added_ = true;
   std::function<void(const fileaccess::EndRequest&)> previous_handler_;
 
   MainState state_ = MainState::kChoosingCompany;

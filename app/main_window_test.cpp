@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/header_check.h"
+#include "app/import_run.h"
 #include "config/environment.h"
 #include "datafiles/customer_key.h"
 #include "dialogs/dialogs.h"
@@ -189,7 +190,8 @@ TEST_F(MainWindowTest, StartUpFileChoiceAndCloseFollowTheStateTable) {
   form.cxButtonEdit1PropertiesButtonClick();  // fails the header check
   const auto errors = presenter_.CallsOf(Calls::kMessage);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, kCannotLoadFile);
+  EXPECT_EQ(errors[0].text, std::string(kCannotLoadFile) + "\nThe first title does not match \"" +
+                                std::string(kTitleCode) + "\".");
   EXPECT_FALSE(form.ImportEnabled());
   EXPECT_EQ(form.PathText(), "");
   EXPECT_EQ(form.Focus(), FocusTarget::kPathEdit);
@@ -242,7 +244,8 @@ TEST_F(MainWindowTest, ATypedPathIsLoadedAndCheckedBeforeImportUsesIt) {
   EXPECT_EQ(form.State(), MainState::kEnded);
   const auto messages = presenter_.CallsOf(Calls::kMessage);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, kCompletedMessage);
+  EXPECT_EQ(messages[0].text, CompletionMessage(form.LastImport()));
+  EXPECT_EQ(form.LastImport().added, 2);
   datafiles::CustomerRecord record;
   EXPECT_TRUE(ReadCustomer("B1", &record));
   EXPECT_TRUE(ReadCustomer("B2", &record));
@@ -336,13 +339,18 @@ TEST_F(MainWindowTest, ImportStoresNewCustomersAndClosesTheWindow) {
   form.SetImportObserver(&collect);
   ASSERT_TRUE(form.FormCreate());
   ASSERT_TRUE(form.LoadChosenFile(csv));
+  presenter_.QueueAnswer(false);  // the two rows not added are not saved
   form.cxButton1Click();
 
   EXPECT_EQ(form.State(), MainState::kEnded);
   EXPECT_EQ(view.close_requests, 1);
   const auto messages = presenter_.CallsOf(Calls::kMessage);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, kCompletedMessage);
+  EXPECT_EQ(messages[0].text, CompletionMessage(form.LastImport()));
+  EXPECT_EQ(form.LastImport().added, 2);
+  EXPECT_EQ(form.LastImport().skipped_exists, 2);
+  EXPECT_EQ(presenter_.CallsOf(Calls::kQuestion).size(), 1u);
+  EXPECT_EQ(presenter_.PendingAnswers(), 0u);
   EXPECT_EQ(presenter_.CallsOf(Calls::kShowWait).size(), 1u);
   EXPECT_EQ(presenter_.CallsOf(Calls::kHideWait).size(), 1u);
   ASSERT_EQ(collect.rows.size(), 4u);
@@ -380,7 +388,8 @@ TEST_F(MainWindowTest, AnUnreadableColumnTwelveStopsAndKeepsTheWindowOpen) {
     EXPECT_EQ(form.State(), MainState::kReadyToImport);
     EXPECT_TRUE(form.ImportEnabled());
     ASSERT_EQ(view.general_errors.size(), static_cast<size_t>(press + 1));
-    EXPECT_EQ(view.general_errors.back(), util::kCellNotFloatMessage);
+    EXPECT_EQ(view.general_errors.back(), std::string(util::kCellNotFloatMessage) +
+                                              "\nRow 2 (line 3 of the file), column 13: \"12 \"");
     EXPECT_EQ(form.LastImport().stopped_at_row, 2);
     ASSERT_EQ(collect.rows.size(), 3u);
     EXPECT_EQ(collect.rows[0].outcome,

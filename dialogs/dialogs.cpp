@@ -99,6 +99,15 @@ void HideWait() {
 
 bool WaitShown() { return g_wait_shown; }
 
+void UpdateWait(const std::string& detail) {
+  if (!g_wait_shown) return;
+  WaitModel model;
+  model.caption = kWaitCaption;
+  model.text = kWaitText;
+  model.detail = detail;
+  CurrentPresenter()->UpdateWait(model);
+}
+
 std::string RecoverySizeText(RecoveryKind kind, uint64_t size) {
   std::string text = util::FormatWholeAmount(0, static_cast<double>(size));
   if (kind == RecoveryKind::kSaveFile) text += kSizeUnitSuffix;

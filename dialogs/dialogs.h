@@ -101,6 +101,10 @@ std::string QuestionText(const std::string& text);
 void ShowWait();
 void HideWait();
 bool WaitShown();
+// Shows `detail` under the wait text (see WaitModel::detail) and lets the window repaint;
+// nothing when the wait window is not up. The caller decides how often (at most every
+// 100 ms).
+void UpdateWait(const std::string& detail);
 
 // Which check found the left-over file of an interrupted repair.
 enum class RecoveryKind {

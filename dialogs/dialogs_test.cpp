@@ -145,6 +145,32 @@ TEST_F(DialogsTest, WaitWindowCallsStayBalanced) {
   EXPECT_EQ(rec_.calls()[0].caption, "Please Wait...");
 }
 
+TEST_F(DialogsTest, WaitUpdatesReachThePresenterOnlyWhileTheWindowIsUp) {
+  UpdateWait("before");  // no window: nothing
+  ShowWait();
+  UpdateWait("3 of 5\nwaiting");
+  UpdateWait("");
+  HideWait();
+  UpdateWait("after");
+  EXPECT_EQ(rec_.wait_updates(), (std::vector<std::string>{"3 of 5\nwaiting", ""}));
+  EXPECT_EQ(rec_.calls().size(), 2u);  // the updates are no calls of their own
+
+  // A presenter that knows nothing of updates still works: the default ignores them.
+  struct Minimal : Presenter {
+    void ShowMessage(const MessageModel&) override {}
+    bool AskQuestion(const QuestionModel&) override { return false; }
+    bool AskRecovery(const RecoveryModel&) override { return false; }
+    void ShowWait(const WaitModel&) override { ++shown; }
+    void HideWait() override {}
+    int shown = 0;
+  } minimal;
+  ScopedPresenter scope(&minimal);
+  ShowWait();
+  UpdateWait("ignored");
+  HideWait();
+  EXPECT_EQ(minimal.shown, 1);
+}
+
 TEST_F(DialogsTest, StatusTextsGoToTheInstalledHookOnly) {
   StatusTextHook("before any hook");  // the do-nothing hook
   std::vector<std::string> seen;

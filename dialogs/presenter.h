@@ -71,6 +71,10 @@ struct RecoveryModel {
 struct WaitModel {
   std::string caption;  // "Please Wait..." (never visible)
   std::string text;     // "รอสักครู่..." in code page 874
+  // Under the text while long work reports how far it is (rows done, a wait for another
+  // program's lock); lines separated by '\n'. Empty: the window shows the text alone, at its
+  // designed size.
+  std::string detail;
 };
 
 class Presenter {
@@ -85,6 +89,10 @@ class Presenter {
   // Shows the wait window and returns at once, with the window painted.
   virtual void ShowWait(const WaitModel& model) = 0;
   virtual void HideWait() = 0;
+  // Called while the wait window is up, at most every 100 ms, with the model to show now
+  // (`detail` changed or not). A window presenter shows it and lets the window paint itself,
+  // processing paint events only, never user input. The default ignores it.
+  virtual void UpdateWait(const WaitModel& model) { (void)model; }
 };
 
 // Installs the presenter the services use (nullptr: the default console presenter).

@@ -17,6 +17,7 @@ std::vector<RecordingPresenter::Call> RecordingPresenter::CallsOf(CallKind kind)
 void RecordingPresenter::Clear() {
   calls_.clear();
   answers_.clear();
+  wait_updates_.clear();
 }
 
 bool RecordingPresenter::NextAnswer(const std::string& what) {
@@ -54,6 +55,10 @@ void RecordingPresenter::ShowWait(const WaitModel& model) {
 
 void RecordingPresenter::HideWait() {
   calls_.push_back(Call{CallKind::kHideWait, "", "", {}, {}, {}, false});
+}
+
+void RecordingPresenter::UpdateWait(const WaitModel& model) {
+  wait_updates_.push_back(model.detail);
 }
 
 ScopedPresenter::ScopedPresenter(Presenter* presenter) : previous_(InstalledPresenter()) {

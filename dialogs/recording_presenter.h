@@ -36,6 +36,9 @@ class RecordingPresenter : public Presenter {
   size_t PendingAnswers() const { return answers_.size(); }
 
   const std::vector<Call>& calls() const { return calls_; }
+  // The details of every wait-window update, in order (kept apart from calls(): how many
+  // there are depends on the clock).
+  const std::vector<std::string>& wait_updates() const { return wait_updates_; }
   // The calls of one kind, in order.
   std::vector<Call> CallsOf(CallKind kind) const;
   void Clear();
@@ -45,12 +48,14 @@ class RecordingPresenter : public Presenter {
   bool AskRecovery(const RecoveryModel& model) override;
   void ShowWait(const WaitModel& model) override;
   void HideWait() override;
+  void UpdateWait(const WaitModel& model) override;
 
  private:
   bool NextAnswer(const std::string& what);
 
   std::deque<bool> answers_;
   std::vector<Call> calls_;
+  std::vector<std::string> wait_updates_;
 };
 
 // Installs a presenter for the lifetime of the scope and restores the previous one.

@@ -601,7 +601,9 @@ class ProgramTest : public QObject {
     choose(narrow);
     script.Expect("Form_DisplayMessage", [](QDialog* d) {
       CHECK_EQ(d->windowTitle(), QStringLiteral("Error"));
-      CHECK_EQ(Child<QLabel>(d, "Label1")->text(), QStringLiteral("Can not load file."));
+      // The table keeps the width of the file loaded before, so the missing title is named.
+      CHECK_EQ(Child<QLabel>(d, "Label1")->text(),
+               U("Can not load file.\nThe sixteenth title does not match \"วางบิล 1\"."));
       QTest::keyClick(d, Qt::Key_Return);
     });
     window.EllipsisAction()->trigger();
@@ -711,7 +713,10 @@ class ProgramTest : public QObject {
       CHECK(window.isVisible());
       // Enter in the field with the checked path is the default button: the import runs.
       script.Expect("Form_DisplayMessage", [](QDialog* d) {
-        CHECK_EQ(Child<QLabel>(d, "Label1")->text(), U("การทำงานเสร็จเรียบร้อยแล้ว"));
+        CHECK_EQ(Child<QLabel>(d, "Label1")->text(),
+                 U("การทำงานเสร็จเรียบร้อยแล้ว\nเพิ่มแล้ว: 1 แถว\nมีอยู่แล้ว: 0 แถว\n"
+                   "ข้าม (ไม่มีรหัสลูกค้า): 0 แถว\nข้าม (รหัสลูกค้ายาวเกิน 10 ตัวอักษร): 0 แถว\n"
+                   "ถูกปฏิเสธ: 0 แถว"));
         QTest::keyClick(d, Qt::Key_Return);
       });
       QTest::keyClick(inp2, Qt::Key_Return);
@@ -997,7 +1002,10 @@ class ProgramTest : public QObject {
       CHECK_EQ(QApplication::focusWidget(), import);
       script.Expect("Form_DisplayMessage", [&](QDialog* d) {
         CHECK_EQ(d->windowTitle(), QStringLiteral("Information"));
-        CHECK_EQ(Child<QLabel>(d, "Label1")->text(), U("การทำงานเสร็จเรียบร้อยแล้ว"));
+        CHECK_EQ(Child<QLabel>(d, "Label1")->text(),
+                 U("การทำงานเสร็จเรียบร้อยแล้ว\nเพิ่มแล้ว: 3 แถว\nมีอยู่แล้ว: 0 แถว\n"
+                   "ข้าม (ไม่มีรหัสลูกค้า): 0 แถว\nข้าม (รหัสลูกค้ายาวเกิน 10 ตัวอักษร): 0 แถว\n"
+                   "ถูกปฏิเสธ: 0 แถว"));
         imported = true;
         Click(Child<QWidget>(d, "Panel1"), "cxButton1");
       });

@@ -2,6 +2,10 @@
 // Qt presenter on the offscreen platform.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
 #include <optional>
 #include <string_view>
 
@@ -71,6 +75,14 @@ class WindowsTest : public QObject {
          "Image2", "message_error"},
         {dialogs::MessageKind::kWarning, "Can not load file.", "Warning", "Image3",
          "message_warning"},
+        {dialogs::MessageKind::kInformation,
+         "การทำงานเสร็จเรียบร้อยแล้ว\nเพิ่มแล้ว: 296 แถว\nมีอยู่แล้ว: 2 แถว\nข้าม (ไม่มีรหัสลูกค้า): 1 แถว\n"
+         "ข้าม (รหัสลูกค้ายาวเกิน 10 ตัวอักษร): 1 แถว\nถูกปฏิเสธ: 1 แถว\n"
+         "ถูกปฏิเสธ (มีอักขระนอกโค้ดเพจ 874): 4 แถว",
+         "Information", "Image1", "message_completion"},
+        {dialogs::MessageKind::kError,
+         "Cell does not contain a float value\nRow 2 (line 3 of the file), column 13: \"1,5\"",
+         "Error", "Image2", nullptr},
     };
     for (const auto& c : cases) {
       ModalScript script;
@@ -174,6 +186,49 @@ class WindowsTest : public QObject {
     dialogs::HideWait();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* w : QApplication::topLevelWidgets()) CHECK(!qobject_cast<TForm_Wait*>(w));
+  }
+
+  void waitWindowShowsProgressAndGrowsOnlyForIt() {
+    dialogs::ShowWait();
+    QPointer<TForm_Wait> wait = presenter_.WaitWindow();
+    CHECK(!wait.isNull());
+    if (wait.isNull()) return;
+    // Shown means on the screen and painted, before the caller's work starts.
+    CHECK(wait->windowHandle() != nullptr && wait->windowHandle()->isExposed());
+    const QString progress = U("ทำแล้ว 120 จาก 5000 แถว");
+    const QString waiting = U("ทำแล้ว 120 จาก 5000 แถว\nรอแฟ้มข้อมูลที่โปรแกรมอื่นใช้อยู่ 12 วินาที");
+    const struct {
+      QString detail;
+      bool designed_size;
+    } steps[] = {{progress, false}, {waiting, false}, {progress, false}, {QString(), true}};
+    int last_height = 0;
+    for (const auto& step : steps) {
+      dialogs::UpdateWait(FromDisplay(step.detail));
+      CHECK_EQ(wait->PanelText(), U("รอสักครู่..."));
+      CHECK_EQ(wait->DetailText(), step.detail);
+      if (step.designed_size) {
+        CHECK_EQ(wait->size(), QSize(185, 40));
+      } else {
+        CHECK(wait->width() >= 185);
+        CHECK(wait->height() > 40);
+        auto* detail = Child<QLabel>(wait, "Label_Detail");
+        CHECK(detail->isVisible());
+        CHECK(detail->geometry().bottom() < wait->height());
+        CHECK(detail->width() >= detail->sizeHint().width());
+        CHECK(detail->height() >= detail->sizeHint().height());
+        // More lines, a taller window; the same lines, the same size.
+        if (step.detail == waiting) CHECK(wait->height() > last_height);
+        last_height = wait->height();
+      }
+      const QPoint centred = CentredTopLeft(wait->screen()->size(), wait->frameGeometry().size(),
+                                            WindowsVistaOrLater());
+      CHECK_EQ(wait->pos(), centred);
+      if (step.detail == waiting) Screenshot(wait, "wait_progress");
+    }
+    dialogs::HideWait();
+    dialogs::UpdateWait("after");  // no window: nothing happens
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CHECK(wait.isNull());
   }
 
   void recoveryWindowTextsAndAnswers() {

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/company_chooser.h"
+#include "app/lock_wait_env.h"
 #include "app/main_window.h"
 #include "config/color_scheme.h"
 #include "config/environment.h"
@@ -20,6 +21,7 @@
 #include "gui/main_window.h"
 #include "gui/open_company.h"
 #include "gui/qt_presenter.h"
+#include "isam/isam.h"
 #include "platform/system.h"
 
 namespace gui {
@@ -85,6 +87,10 @@ int RunProgram() {
     RunModal(&box);
   });
 
+  // The engine pauses only while another program holds a lock; through this Env the import's
+  // wait window learns of those waits.
+  app::LockWaitEnv engine_env(platform::Env::Default());
+  isam::ResetEngine(&engine_env);
   QtPresenter presenter;
   dialogs::SetPresenter(&presenter);
   QtOpenCompanyView company_view;
@@ -106,6 +112,7 @@ int RunProgram() {
     window.Bind(nullptr);
   }
   presenter.HideWait();
+  isam::ResetEngine();
   dialogs::SetPresenter(nullptr);
   config::SetPlainMessageBox(nullptr);
   if (g_probe) SetModalHook(nullptr);

@@ -1,6 +1,9 @@
 #include "gui/qt_presenter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 
 #include "gui/fix_recov.h"
 #include "gui/form_helpers.h"
@@ -26,13 +29,44 @@ bool QtPresenter::AskRecovery(const dialogs::RecoveryModel& model) {
   return RunModal(&form) == QDialog::Accepted;
 }
 
+namespace {
+
+// How long ShowWait waits for the window system to put the wait window on the screen.
+constexpr int kExposeWaitMs = 2000;
+
+// Lets the wait window (and every other window of the program) paint itself: window-system and
+// paint events are processed, user input stays queued until the work is done.
+void PaintNow(QWidget* form) {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  form->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
 void QtPresenter::ShowWait(const dialogs::WaitModel& model) {
   auto* form = new TForm_Wait(ToDisplay(model.text));
   form->setWindowTitle(ToDisplay(model.caption));
+  form->SetDetail(ToDisplay(model.detail));
   wait_ = form;
   form->show();
-  // Painted now: the caller's long work does not let the event loop run.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // The caller's long work does not let the event loop run, so the window is painted here.
+  // Under a window manager it is mapped some time after show(): wait until it is on the
+  // screen (exposed), then paint it.
+  QElapsedTimer waited;
+  waited.start();
+  while (!wait_.isNull() && wait_->windowHandle() != nullptr &&
+         !wait_->windowHandle()->isExposed() && waited.elapsed() < kExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(5);
+  }
+  if (!wait_.isNull()) PaintNow(wait_);
+}
+
+void QtPresenter::UpdateWait(const dialogs::WaitModel& model) {
+  if (wait_.isNull()) return;
+  wait_->SetDetail(ToDisplay(model.detail));
+  PaintNow(wait_);
 }
 
 void QtPresenter::HideWait() {

@@ -3,7 +3,10 @@
 // by the program entry with dialogs::SetPresenter for the whole run.
 //
 // Contract that is easy to get wrong: the wait window releases itself on close; the presenter
-// holds it through a QPointer, so HideWait never touches a released window.
+// holds it through a QPointer, so HideWait never touches a released window. ShowWait returns
+// once the window is on the screen and painted (or after 2 s without a window system answer);
+// ShowWait and UpdateWait process window-system and paint events only, never user input, so
+// nothing the user does reaches the program while the work runs.
 #pragma once
 
 #include <QPointer>
@@ -22,6 +25,8 @@ class QtPresenter : public dialogs::Presenter {
   bool AskRecovery(const dialogs::RecoveryModel& model) override;
   void ShowWait(const dialogs::WaitModel& model) override;
   void HideWait() override;
+  // Shows the new detail and lets the windows paint (paint events only, no user input).
+  void UpdateWait(const dialogs::WaitModel& model) override;
 
   // The wait window while it is shown (tests and screenshots).
   TForm_Wait* WaitWindow() const { return wait_; }

@@ -7,6 +7,9 @@
 //    so a HideWait right after ShowWait, or a second HideWait, never touches a released
 //    window.
 //  * It takes no input and does not block the other windows.
+//  * SetDetail puts lines under the waiting text (rows done, a wait for another program); the
+//    window keeps its designed 185 x 40 pixels while there are none and grows only as far as
+//    the lines need, staying centred.
 #pragma once
 
 #include <QString>
@@ -21,16 +24,23 @@ class TForm_Wait : public QWidget {
  public:
   static constexpr int kWidth = 185;
   static constexpr int kHeight = 40;
+  // With detail lines: their margin, and the top of the waiting text in its band.
+  static constexpr int kDetailMargin = 12;
+  static constexpr int kTextTop = 9;
 
   explicit TForm_Wait(const QString& text, QWidget* parent = nullptr);
 
   QString PanelText() const;
+  QString DetailText() const;
+  // Shows `detail` under the waiting text (empty: none) and re-centres the window.
+  void SetDetail(const QString& detail);
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   QLabel* panel1_;
+  QLabel* detail_;
 };
 
 }  // namespace gui

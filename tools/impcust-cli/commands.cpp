@@ -14,6 +14,8 @@
 #include "app/dry_run_env.h"
 #include "app/header_check.h"
 #include "app/import.h"
+#include "app/import_run.h"
+#include "app/lock_wait_env.h"
 #include "app/main_window.h"
 #include "config/environment.h"
 #include "dialogs/console_presenter.h"
@@ -32,7 +34,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kProgram[] = "impcust-cli";
-constexpr int kRejectReasonColumn = 20;  // columns 20 and beyond are ignored by the import
 constexpr size_t kWriteChunk = 1 << 20;
 
 void PrintError(const std::string& cp874_text) {
@@ -129,7 +130,8 @@ nlohmann::json OptionalNumber(const std::optional<int32_t>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-std::string Report(const ImportOptions& options, const app::ImportSummary& s, double seconds,
+std::string Report(const ImportOptions& options, const std::string& encoding,
+                   const app::ImportSummary& s, double seconds,
                    const std::vector<app::RowReport>& rows) {
   nlohmann::json outcomes = nlohmann::json::array();
   for (const app::RowReport& r : rows) {
@@ -141,6 +143,7 @@ std::string Report(const ImportOptions& options, const app::ImportSummary& s, do
   }
   nlohmann::json report = {
       {"csv", options.csv},
+      {"encoding", encoding},
       {"company", options.company},
       {"rows", s.rows},
       {"added", s.added},
@@ -148,6 +151,7 @@ std::string Report(const ImportOptions& options, const app::ImportSummary& s, do
       {"skipped_long_code", s.skipped_long_code},
       {"skipped_exists", s.skipped_exists},
       {"refused", s.refused},
+      {"refused_no_cp874", s.refused_no_cp874},
       {"not_reached", s.not_reached},
       {"stopped_at_row",
        s.stopped_at_row != 0 ? nlohmann::json(s.stopped_at_row) : nlohmann::json(nullptr)},
@@ -157,34 +161,18 @@ std::string Report(const ImportOptions& options, const app::ImportSummary& s, do
   return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-// The row's own bytes, widened with empty fields so that the reason lands in a column the
-// import ignores, then the reason.
-std::string RejectLine(const app::CsvTable& table, int row, const std::string& reason) {
-  std::string line(table.RawRow(row));
-  const int fields = std::max(table.FieldCount(row), 1);
-  const int delimiters = std::max(fields, kRejectReasonColumn) - fields + 1;
-  line.append(static_cast<size_t>(delimiters), table.Delimiter());
-  return line + reason + "\r\n";
-}
-
-std::string Rejects(const app::CsvTable& table, const std::vector<app::RowReport>& rows) {
-  std::string out = table.RowCount() > 0 ? RejectLine(table, 0, "reason") : std::string();
-  for (const app::RowReport& r : rows) {
-    if (r.outcome != app::RowOutcome::kAdded) {
-      out += RejectLine(table, r.row, app::OutcomeName(r.outcome));
-    }
-  }
-  return out;
-}
-
 std::string SummaryLine(const app::ImportSummary& s, double seconds, bool dry_run) {
   char text[512];
   std::snprintf(text, sizeof text,
                 "%d rows: %d added, %d skipped (empty code), %d skipped (code too long), %d "
-                "skipped (exists), %d refused, %d not reached",
+                "skipped (exists), %d refused",
                 s.rows, s.added, s.skipped_empty_code, s.skipped_long_code, s.skipped_exists,
-                s.refused, s.not_reached);
+                s.refused);
   std::string line = text;
+  if (s.refused_no_cp874 > 0) {
+    line += ", " + std::to_string(s.refused_no_cp874) + " refused (not in code page 874)";
+  }
+  line += ", " + std::to_string(s.not_reached) + " not reached";
   if (s.stopped_at_row != 0) line += "; stopped at row " + std::to_string(s.stopped_at_row);
   std::snprintf(text, sizeof text, "; %.2f s", seconds);
   line += text;
@@ -236,20 +224,24 @@ int RunImport(const ImportOptions& options) {
   // The file is read and checked before the company is touched, so bad input changes nothing.
   {
     app::CsvTable probe;
+    probe.SetEncoding(options.encoding);
     const app::CsvTable::LoadResult loaded = probe.LoadFromFile(disk, *csv);
     if (!loaded.ok) {
       PrintError(loaded.error);
       return kExitUsage;
     }
-    if (!app::HeaderPasses(probe)) {
-      dialogs::ShowError(app::kCannotLoadFile);
+    if (const app::HeaderProblem problem = app::CheckHeader(probe);
+        problem != app::HeaderProblem::kNone) {
+      dialogs::ShowError(app::HeaderFailureMessage(probe, problem));
       return kExitUsage;
     }
   }
 
   std::unique_ptr<app::DryRunEnv> dry;
   if (options.dry_run) dry = std::make_unique<app::DryRunEnv>(disk);
-  platform::Env* env = dry ? dry.get() : disk;
+  // The engine runs on an Env that lets the import know when it waits for another program.
+  app::LockWaitEnv env_watched(dry ? dry.get() : disk);
+  platform::Env* env = &env_watched;
   UseEnv(env);
   std::string initial_dir;
   disk->GetCurrentDirectory(&initial_dir);
@@ -270,6 +262,8 @@ int RunImport(const ImportOptions& options) {
   app::TForm1 form(&view, &chooser, env);
   view.Attach(&form);
   form.SetImportObserver(&observer);
+  form.SetCsvEncoding(options.encoding);
+  form.SetOfferNotAdded(false);  // the rejects file is asked for with --rejects
 
   int exit_code = kExitOk;
   bool imported = false;
@@ -294,15 +288,19 @@ int RunImport(const ImportOptions& options) {
 
   const app::ImportSummary& summary = form.LastImport();
   if (!options.report.empty()) {
-    if (platform::WriteWholeFile(disk, *report_name,
-                                 Report(options, summary, seconds, observer.rows())) != 0) {
+    if (platform::WriteWholeFile(
+            disk, *report_name,
+            Report(options,
+                   app::EncodingName(form.Table().ReadAsUtf8() ? app::CsvEncoding::kUtf8
+                                                               : app::CsvEncoding::kCp874),
+                   summary, seconds, observer.rows())) != 0) {
       PrintError("Cannot write the report " + *report_name);
       if (exit_code == kExitOk) exit_code = kExitUsage;
     }
   }
   if (!options.rejects.empty()) {
-    if (platform::WriteWholeFile(disk, *rejects_name, Rejects(form.Table(), observer.rows())) !=
-        0) {
+    if (platform::WriteWholeFile(disk, *rejects_name,
+                                 app::NotAddedFileContent(form.Table(), observer.rows())) != 0) {
       PrintError("Cannot write the rejects file " + *rejects_name);
       if (exit_code == kExitOk) exit_code = kExitUsage;
     }

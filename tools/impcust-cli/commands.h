@@ -19,6 +19,8 @@
 
 #include <string>
 
+#include "app/csv_table.h"
+
 namespace impcust_cli {
 
 inline constexpr int kExitOk = 0;
@@ -36,6 +38,7 @@ struct ImportOptions {
   bool assume_yes = false;
   bool assume_no = false;
   bool no_progress = false;
+  app::CsvEncoding encoding = app::CsvEncoding::kAuto;
 };
 
 struct ExportOptions {

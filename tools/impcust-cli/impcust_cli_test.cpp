@@ -11,6 +11,16 @@
 #include <sstream>
 #include <tuple>
 
+#include "app/company_chooser.h"
+#include "app/import_run.h"
+#include "app/main_window.h"
+#include "config/environment.h"
+#include "dialogs/recording_presenter.h"
+#include "fileaccess/access.h"
+#include "fileaccess/end_program.h"
+#include "isam/isam.h"
+#include "platform/cp874.h"
+#include "platform/env.h"
 #include "platform/process.h"
 #include "platform/scratch_dir.h"
 
@@ -388,6 +398,161 @@ TEST_F(CliTest, TwoImportsAtOnceIntoOneCompanyBothComplete) {
   ASSERT_EQ(facts["indexes"].size(), 2u);
   EXPECT_EQ(facts["indexes"][0]["key_count"], 800);
   EXPECT_EQ(facts["indexes"][1]["key_count"], 800);
+}
+
+// The desktop program's window, for an import run in this process.
+class QuietView : public app::MainWindowView {
+ public:
+  app::TForm1* form = nullptr;
+  bool RunOpenDialog(std::string*) override { return false; }
+  void CloseWindow() override { form->FormClose(); }
+  void ShowGeneralError(const std::string&) override {}
+};
+
+TEST_F(CliTest, TheBatchSummaryReportAndRejectsAgreeWithTheDesktopCompletion) {
+  // Every outcome once or more, in a UTF-8 file with its byte-order mark.
+  const std::string cp874 = TitleRow() + Row("C001", "\xE0\xA8\xC3\xD4\xAD") + Row("C002", "b") +
+                            Row("C001", "again") + Row("c002", "lower twin") + Row("", "none") +
+                            Row("ABCDEFGHIJK", "eleven") + Row("C003", "@") + Row("C004", "d");
+  std::string utf8 = "\xEF\xBB\xBF" + platform::Cp874ToUtf8(cp874);
+  utf8.replace(utf8.find("C003,@"), 6, "C003,caf\xC3\xA9");
+  const fs::path csv = Csv("in.csv", utf8);
+
+  // The batch import.
+  const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
+  platform::ProcessOptions capture;
+  capture.stdout_file = out.string();
+  capture.stderr_file = err.string();
+  const fs::path batch_company = NewCompany("batch");
+  ASSERT_EQ(platform::RunProcess(
+                Cli(),
+                {"import", "--company", batch_company.string(), "--startup-dir", startup_.string(),
+                 "--no-progress", "--report", (root_ / "r.json").string(), "--rejects",
+                 (root_ / "rejects.csv").string(), csv.string()},
+                capture),
+            0);
+  const nlohmann::json report = nlohmann::json::parse(ReadFile(root_ / "r.json"));
+
+  // The desktop import of the same file, its rows not added saved beside it. It changes the
+  // current directory (to the company's), so its paths are made absolute and the directory is
+  // put back however the block ends.
+  const fs::path desk_company = fs::absolute(NewCompany("desk"));
+  const fs::path desk_csv = fs::absolute(csv);
+  struct KeepDirectory {
+    std::string cwd;
+    KeepDirectory() { platform::Env::Default()->GetCurrentDirectory(&cwd); }
+    ~KeepDirectory() { platform::Env::Default()->SetCurrentDirectory(cwd); }
+  };
+  config::SetCurrentEnv(nullptr);
+  config::Environment().startup_directory = startup_.string();
+  config::Environment().config_file_path = (startup_ / "QXACC.CFG").string();
+  isam::ResetEngine();
+  fileaccess::ResetAccessLayer();
+  fileaccess::ClearEndRequest();
+  dialogs::RecordingPresenter presenter;
+  dialogs::ScopedPresenter scoped(&presenter);
+  presenter.QueueAnswer(true);
+  app::ImportSummary summary;
+  {
+    KeepDirectory keep_directory;
+    QuietView view;
+    app::FixedCompanyChooser chooser(desk_company.string());
+    app::TForm1 form(&view, &chooser);
+    view.form = &form;
+    ASSERT_TRUE(form.FormCreate());
+    ASSERT_TRUE(form.LoadChosenFile(desk_csv.string()))
+        << (presenter.calls().empty() ? form.LastLoadError() : presenter.calls().back().text);
+    form.cxButton1Click();
+    summary = form.LastImport();
+  }
+  const auto messages = presenter.CallsOf(dialogs::RecordingPresenter::CallKind::kMessage);
+  ASSERT_EQ(messages.size(), 1u);
+  const std::string completion = messages[0].text;
+
+  // One count of each outcome, the same everywhere.
+  EXPECT_EQ(summary.added, 3);
+  EXPECT_EQ(summary.skipped_exists, 1);
+  EXPECT_EQ(summary.refused, 1);
+  EXPECT_EQ(summary.skipped_empty_code, 1);
+  EXPECT_EQ(summary.skipped_long_code, 1);
+  EXPECT_EQ(summary.refused_no_cp874, 1);
+  EXPECT_EQ(completion, app::CompletionMessage(summary));
+  const std::pair<const char*, int> counts[] = {
+      {"rows", summary.rows},
+      {"added", summary.added},
+      {"skipped_exists", summary.skipped_exists},
+      {"skipped_empty_code", summary.skipped_empty_code},
+      {"skipped_long_code", summary.skipped_long_code},
+      {"refused", summary.refused},
+      {"refused_no_cp874", summary.refused_no_cp874},
+      {"not_reached", summary.not_reached},
+  };
+  for (const auto& [key, value] : counts) EXPECT_EQ(report[key], value) << key;
+  EXPECT_EQ(report["encoding"], "utf-8");
+  // The batch shows the same completion message and prints the same counts.
+  EXPECT_NE(ReadFile(err).find("Information: " + platform::Cp874ToUtf8(completion) + "\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(out).rfind("8 rows: 3 added, 1 skipped (empty code), 1 skipped (code too "
+                                "long), 1 skipped (exists), 1 refused, 1 refused (not in code "
+                                "page 874), 0 not reached; ",
+                                0),
+            0u)
+      << ReadFile(out);
+  // The rejects are the desktop's rows not added, byte for byte, one per row not added.
+  const std::string rejects = ReadFile(root_ / "rejects.csv");
+  EXPECT_EQ(rejects, ReadFile(root_ / "in-not-added.csv"));
+  size_t lines = 0;
+  for (char c : rejects) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 1u + summary.rows - summary.added);
+  EXPECT_NE(rejects.find("C003,caf\xC3\xA9"), std::string::npos);
+  // Both companies hold the same customers.
+  EXPECT_EQ(ReadFile(batch_company / "ARFILE01.DAT"), ReadFile(desk_company / "ARFILE01.DAT"));
+}
+
+TEST_F(CliTest, EncodingOptionDecidesHowTheBytesAreRead) {
+  const std::string cp874 = TitleRow() + Row("U1", "\xE0\xA8\xC3\xD4\xAD");
+  const fs::path utf8 = Csv("utf8.csv", platform::Cp874ToUtf8(cp874));
+  const fs::path plain = Csv("plain.csv", cp874);
+  const struct {
+    const char* name;
+    fs::path csv;
+    const char* encoding;  // nullptr: not given
+    int exit_code;
+    const char* read_as;  // the report's "encoding", or the second line of the error
+  } cases[] = {
+      {"UTF-8, auto", utf8, nullptr, 0, "utf-8"},
+      {"UTF-8, told utf-8", utf8, "utf-8", 0, "utf-8"},
+      {"UTF-8, told cp874", utf8, "cp874", 2, "The first title does not match"},
+      {"cp874, auto", plain, "auto", 0, "cp874"},
+      {"cp874, told utf-8", plain, "UTF-8", 2, "The first title does not match"},
+      {"an unknown encoding", plain, "latin1", 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    const fs::path company = NewCompany(std::string("co-") + std::to_string(++reports_));
+    const fs::path report = root_ / "enc.json", err = root_ / "enc-err.txt";
+    fs::remove(report);
+    std::vector<std::string> args = {"import",        "--company",       company.string(),
+                                     "--startup-dir", startup_.string(), "--no-progress",
+                                     "--report",      report.string()};
+    if (c.encoding != nullptr) {
+      args.push_back("--encoding");
+      args.push_back(c.encoding);
+    }
+    args.push_back(c.csv.string());
+    platform::ProcessOptions capture;
+    capture.stderr_file = err.string();
+    capture.stdout_file = (root_ / "enc-out.txt").string();
+    EXPECT_EQ(platform::RunProcess(Cli(), args, capture), c.exit_code) << c.name;
+    if (c.exit_code == 0) {
+      const nlohmann::json r = nlohmann::json::parse(ReadFile(report));
+      EXPECT_EQ(r["encoding"], c.read_as) << c.name;
+      EXPECT_EQ(r["added"], 1) << c.name;
+    } else if (c.read_as != nullptr) {
+      EXPECT_NE(ReadFile(err).find("Error: Can not load file.\n" + std::string(c.read_as)),
+                std::string::npos)
+          << c.name << ": " << ReadFile(err);
+    }
+  }
 }
 
 }  // namespace

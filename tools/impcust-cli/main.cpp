@@ -1,6 +1,8 @@
 // impcust-cli: batch import of customers into a company, and export of its customers as an
 // import file. See commands.h for the exit codes.
 #include <CLI/CLI.hpp>
+#include <map>
+#include <string>
 
 #include "tools/impcust-cli/commands.h"
 
@@ -26,6 +28,15 @@ int main(int argc, char** argv) {
                                   "Answer No to questions when there is no terminal");
   yes->excludes(no);
   import_cmd->add_flag("--no-progress", import.no_progress, "No progress bar");
+  const std::map<std::string, app::CsvEncoding> encodings = {{"auto", app::CsvEncoding::kAuto},
+                                                             {"cp874", app::CsvEncoding::kCp874},
+                                                             {"utf-8", app::CsvEncoding::kUtf8}};
+  import_cmd
+      ->add_option("--encoding", import.encoding,
+                   "How the CSV file's bytes are read: auto (UTF-8 when it starts with a UTF-8 "
+                   "byte-order mark or is valid UTF-8 with a non-ASCII character, code page 874 "
+                   "otherwise; the default), cp874 or utf-8")
+      ->transform(CLI::CheckedTransformer(encodings, CLI::ignore_case));
   import_cmd->add_option("CSV", import.csv, "The CSV file to import")->required();
 
   ExportOptions exp;
