@@ -212,7 +212,12 @@ bool Insert(Tree& t, int32_t p, int pos, int32_t parent, const PageItem& item, P
   return true;
 }
 
-bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow) {
+// Page a, child s of `parent` (at `depth`), fell below half: it borrows from a sibling b or
+// is merged with it. For the publish's write order: a page that takes items in only gains
+// them; the parent gives its separator up (parents are written before children), a sibling
+// that lends items gives them up, and a page merged away is freed, its chain link written
+// after everything else.
+bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow, int depth) {
   const int h = t.half;
   IndexPage* par = Get(t, parent);
   if (par == nullptr) return false;
@@ -241,8 +246,8 @@ bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow) {
       bp->count = static_cast<uint16_t>(bp->count - kk);
       ap->count = static_cast<uint16_t>(ac + kk);
       underflow = false;
-      t.pool.MarkDirty(bp);
       t.pool.MarkDirty(ap);
+      t.pool.MarkDirtyGivingUp(bp, depth + 1);
     } else {
       for (int i = 1; i <= bp->count; ++i) ap->item[ac + 1 + i] = bp->item[i];
       ap->count = static_cast<uint16_t>(ac + 1 + bp->count);
@@ -268,7 +273,7 @@ bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow) {
       ap->count = static_cast<uint16_t>(ac + kk);
       underflow = false;
       t.pool.MarkDirty(ap);
-      t.pool.MarkDirty(bp);
+      t.pool.MarkDirtyGivingUp(bp, depth + 1);
     } else {
       bp->item[bc + 1] = par->item[s];
       bp->item[bc + 1].child = ap->leftmost;
@@ -280,7 +285,7 @@ bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow) {
       underflow = par->count < h;
     }
   }
-  t.pool.MarkDirty(par);
+  t.pool.MarkDirtyGivingUp(par, depth);
   return StatusOk();
 }
 
@@ -297,7 +302,7 @@ bool Predecessor(Tree& t, int32_t q, int32_t m, int mid, bool& underflow, int de
     if (!underflow) return true;
     qp = Get(t, q);
     if (qp == nullptr) return false;
-    return Underflow(t, q, r, qp->count, underflow);
+    return Underflow(t, q, r, qp->count, underflow, depth);
   }
   IndexPage* mp = Get(t, m);
   if (mp == nullptr) return false;
@@ -308,8 +313,9 @@ bool Predecessor(Tree& t, int32_t q, int32_t m, int mid, bool& underflow, int de
   mp->item[mid] = it;
   qp->count--;
   underflow = qp->count < t.half;
-  t.pool.MarkDirty(qp);
+  // m takes the key q gives up: m goes first, so the key is never in neither.
   t.pool.MarkDirty(mp);
+  t.pool.MarkDirtyGivingUp(qp, depth);
   return true;
 }
 
@@ -338,7 +344,7 @@ bool Delete(Tree& t, int32_t p, const uint8_t* key, int32_t ref, bool& found, bo
   } else {
     if (!Delete(t, w, key, ref, found, underflow, depth + 1)) return false;
   }
-  if (underflow) return Underflow(t, p, w, r.hi, underflow);
+  if (underflow) return Underflow(t, p, w, r.hi, underflow, depth);
   return true;
 }
 
