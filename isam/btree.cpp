@@ -458,9 +458,23 @@ bool NextOnPath(FileBlock* fb, int k, uint8_t* key, int32_t* ref) {
 namespace {
 
 // A failure after the first change leaves a tree that may have lost or doubled keys in
-// memory; the set is then marked as left by an interrupted writer.
-int MarkIfHalfDone(FileBlock* fb, uint64_t changes_before, int result) {
-  if (result < 0 && Eng().pool.Changes() != changes_before) fb->change_incomplete = true;
+// memory (a split whose new root could not be had holds half a page nowhere); the set is then
+// marked as left by an interrupted writer. The index's changed pages are dropped and its
+// header read again, so that no later publish writes that tree over the one in the file,
+// whose published keys all stay reachable; the flag asks for the rebuild.
+int MarkIfHalfDone(FileBlock* fb, int k, uint64_t changes_before, int result) {
+  if (result < 0 && Eng().pool.Changes() != changes_before) {
+    fb->change_incomplete = true;
+    const EngineStatus failed = Eng().status;
+    Eng().pool.DropIndexBuffers(fb, k);
+    HeaderState& hs = fb->headers[static_cast<size_t>(k)];
+    if (ReadHeader(*fb, k)) {
+      hs.header_dirty = false;
+      fb->row_count = std::max(fb->row_count, hs.slots_used);
+    }
+    hs.path_valid = false;
+    Eng().status = failed;
+  }
   return result;
 }
 
@@ -510,12 +524,12 @@ int DeleteFromTreeBody(FileBlock* fb, int k, const uint8_t* key, int32_t ref) {
 
 int InsertIntoTree(FileBlock* fb, int k, const uint8_t* key, int32_t ref) {
   const uint64_t before = Eng().pool.Changes();
-  return MarkIfHalfDone(fb, before, InsertIntoTreeBody(fb, k, key, ref));
+  return MarkIfHalfDone(fb, k, before, InsertIntoTreeBody(fb, k, key, ref));
 }
 
 int DeleteFromTree(FileBlock* fb, int k, const uint8_t* key, int32_t ref) {
   const uint64_t before = Eng().pool.Changes();
-  return MarkIfHalfDone(fb, before, DeleteFromTreeBody(fb, k, key, ref));
+  return MarkIfHalfDone(fb, k, before, DeleteFromTreeBody(fb, k, key, ref));
 }
 
 }  // namespace isam

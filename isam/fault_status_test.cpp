@@ -172,6 +172,31 @@ void PublishFailed(FileBlock*& fb, const ScratchSet& set, FaultEnv&) {
   EXPECT_EQ(Slurp(set.dat())[20], 1);
 }
 
+// A delete whose chain link cannot be written leaves a slot that the data header counts as a
+// record and no key names: the publish keeps the in-use flag set and the next open refuses
+// the set, instead of a set that looks sound and holds a record of nobody.
+TEST_F(FaultStatusTest, ADeletedRecordThatCannotGoBackOnTheChainKeepsTheSetMarked) {
+  ScratchSet set("faults");
+  FileBlock* fb = nullptr;
+  Prepare(set, Before::kModified, fb);
+  ASSERT_NE(fb, nullptr);
+  const std::string rec(kRecLen, '\x33');
+  int32_t n = 0;
+  AddRecord(fb, n, rec.data());
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  fault_.Reset();
+  fault_.FailNth(CallKind::kWrite, 1, platform::kErrDiskFull);
+  DeleteRecord(fb, n);
+  EXPECT_EQ(StatusCode(), 10397);
+  fault_.Reset();
+  UnlockDataFile(fb);
+  EXPECT_EQ(Slurp(set.dat())[20], 1) << "the in-use flag";
+  CloseDataFile(fb);
+  OpenDataFile(fb, set.base(), false);
+  EXPECT_EQ(StatusCode(), 10010);
+  if (fb != nullptr) CloseDataFile(fb);
+}
+
 TEST_F(FaultStatusTest, EachInjectedFailureGivesItsStatus) {
   const std::vector<Case> cases = {
       // Opening: the coordination file is opened first, then the data and index files.
