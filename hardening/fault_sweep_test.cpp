@@ -68,7 +68,7 @@ RunResult Import(platform::FaultEnv* env, CallKind kind) {
   isam::StartEngine(2, 64);
   fileaccess::ResetAccessLayer();
   fileaccess::SetOpenInSaveMode(false);
-  fileaccess::SetFlushAfterWrite(true);
+  fileaccess::SetFlushAfterWrite(false);
   fileaccess::ClearEndRequest();
   const auto block = datafiles::KeyDescriptorBlock(datafiles::kArFile01);
   isam::FileBlock* fb = nullptr;
@@ -83,8 +83,14 @@ RunResult Import(platform::FaultEnv* env, CallKind kind) {
       record.SetCode(CodeOf(i));
       record.SetName(i % 2 == 0 ? "\xA1\xD2\xC3\xA4\xE9\xD2 " + std::to_string(i)
                                 : "SHOP " + std::to_string(i));
+      // The program itself runs without a flush after each add; the sweep of flush calls has
+      // one after every fourth add (each flush syncs to disk, which takes its time).
+      fileaccess::SetFlushAfterWrite(kind == CallKind::kFlush && i % 4 == 0);
       isam::LockDataFile(fb);
-      if (!isam::StatusOk()) continue;
+      if (!isam::StatusOk()) {
+        result.grew_index.push_back(false);
+        continue;
+      }
       int32_t n = 0;
       fileaccess::AddWithKeys(
           fb, [](const void* r, int k) { return datafiles::CustomerKey(r, k); }, 2, record.data(),
