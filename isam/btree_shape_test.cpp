@@ -376,9 +376,9 @@ TEST_P(BTreeShapeTest, AWriterStoppedBetweenTwoWritesOfARemovalLosesNoOtherKey) 
       UnlockDataFile(fb);
       completed = StatusOk();
       std::set<std::string> found;
-      const VerifyResult v = ListIndexKeys(
-          platform::Env::Default(), set.base(), 2,
-          [&](const std::string& key, int32_t) { found.insert(key); });
+      const VerifyResult v =
+          ListIndexKeys(platform::Env::Default(), set.base(), 2,
+                        [&](const std::string& key, int32_t) { found.insert(key); });
       EXPECT_TRUE(v.readable) << v.error;
       for (const std::string& key : kept) EXPECT_EQ(found.count(key), 1u) << "key " << key;
       fault.Reset();
