@@ -56,6 +56,8 @@ struct LayerState {
   bool open_in_save_mode = true;
   bool flush_after_write = true;
   int lock_retries = 0;
+  // When the last silent repeat was granted (the Env's monotonic clock), for the pause below.
+  uint64_t last_repeat_us = 0;
   std::function<void()> disable_auto_select;
 };
 
@@ -211,7 +213,30 @@ bool RetryOnLockFor(bool status_ok, int32_t status_code, bool ask) {
     return false;
   }
   ++s.lock_retries;
-  if (s.lock_retries <= kSilentLockRetries) return true;
+  if (s.lock_retries <= kSilentLockRetries) {
+    // Most conflicts come after a wait of the engine's own (a lock attempt keeps trying for
+    // up to 768 or 3072 ms), so 900 repeats cover many minutes. Some fail at once, without a
+    // wait: above all an open that meets the coordination file while another process is
+    // creating it (it holds the new file exclusively until it has written its first byte and
+    // opened it again shared, so the open fails with a sharing violation, reported as the
+    // open lock being held), or one that finds the set being recovered by another process.
+    // Repeated at once, 900 such attempts pass within milliseconds, shorter than a creator
+    // that the system does not schedule for a moment needs, and the user would be asked
+    // about a collision that was over a moment later. So an attempt that failed faster than
+    // a repeat interval is followed by a pause that fills the interval: the 900 silent repeats
+    // then always span at least 900 intervals.
+    platform::Env* env = AccessEnv();
+    const uint64_t now = env->MonotonicMicros();
+    const uint64_t took_us = s.lock_retries > 1 && now >= s.last_repeat_us
+                                 ? now - s.last_repeat_us
+                                 : 0;  // the first repeat: the attempt's start is unknown
+    const uint64_t interval_us = static_cast<uint64_t>(kQuickRetryIntervalMs) * 1000;
+    if (took_us < interval_us) {
+      env->SleepMs(static_cast<uint32_t>((interval_us - took_us + 999) / 1000));
+    }
+    s.last_repeat_us = env->MonotonicMicros();
+    return true;
+  }
   s.lock_retries = 0;
   if (!ask) return false;
   if (dialogs::AskYesNo("(" + std::to_string(status_code) + kLockQuestionTail)) return true;

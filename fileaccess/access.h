@@ -38,6 +38,9 @@ namespace fileaccess {
 inline constexpr int32_t kMaxRecordLength = 6000;
 // Consecutive lock collisions retried without asking.
 inline constexpr int kSilentLockRetries = 900;
+// The shortest time from one silent repeat to the next: an attempt that failed faster is
+// followed by a pause, so the silent repeats span at least 900 times this.
+inline constexpr uint32_t kQuickRetryIntervalMs = 10;
 
 // Builds key `key_number` (1..key count) of `record`.
 using KeyBuilder = std::function<std::string(const void* record, int key_number)>;

@@ -59,9 +59,26 @@ class AccessTest : public AccessFixture {
   }
   void TearDown() override {
     if (fb_ != nullptr) CloseChecked(fb_);
+    if (clock_) {
+      isam::StopEngine();
+      isam::ResetEngine(nullptr);
+      clock_.reset();
+      ASSERT_GT(isam::StartEngine(2, 500), 0);
+    }
     AccessFixture::TearDown();
   }
+  // Restarts the engine on an Env whose clock only moves when slept on, so that the pauses
+  // between silent repeats cost no real time and can be added up.
+  platform::FaultEnv& UseVirtualClock() {
+    isam::StopEngine();
+    clock_ = std::make_unique<platform::FaultEnv>(platform::Env::Default());
+    clock_->UseVirtualClock(true);
+    isam::ResetEngine(clock_.get());
+    EXPECT_GT(isam::StartEngine(2, 500), 0);
+    return *clock_;
+  }
   isam::FileBlock* fb_ = nullptr;
+  std::unique_ptr<platform::FaultEnv> clock_;
 };
 
 TEST(EngineMessage, ExactTextsIncludingTheirSpelling) {
@@ -91,6 +108,7 @@ TEST_F(AccessTest, LockCollisionsAreSilentNineHundredTimesThenAsked) {
   const std::string question =
       "(10330) \xC1\xD5\xA1\xD2\xC3\xC5\xE7\xCD\xA4\xA2\xE9\xCD\xC1\xD9\xC5\xAB\xE9\xCD\xB9\xA1"
       "\xD1\xB9. \xE2\xBB\xC3\xB4\xC5\xCD\xA7\xE3\xCB\xC1\xE8\xCD\xD5\xA1\xA4\xC3\xD1\xE9\xA7?";
+  UseVirtualClock();
   for (int i = 1; i <= kSilentLockRetries; ++i) ASSERT_TRUE(RetryOnLockFor(false, 10330, true));
   EXPECT_TRUE(presenter_.calls().empty());
   presenter_.QueueAnswer(true);
@@ -107,6 +125,7 @@ TEST_F(AccessTest, LockCollisionsAreSilentNineHundredTimesThenAsked) {
 }
 
 TEST_F(AccessTest, OnlyConflictsAreRetriedAndTheCountRestarts) {
+  UseVirtualClock();
   EXPECT_TRUE(RetryOnLockFor(false, 10399, true));
   EXPECT_TRUE(RetryOnLockFor(false, 10355, true));
   EXPECT_EQ(LockRetryCount(), 2);
@@ -117,6 +136,38 @@ TEST_F(AccessTest, OnlyConflictsAreRetriedAndTheCountRestarts) {
   EXPECT_FALSE(RetryOnLockFor(false, 10330, false));  // without asking: gives up
   EXPECT_TRUE(presenter_.calls().empty());
   EXPECT_TRUE(ends_.empty());
+}
+
+// An attempt that fails at once (a coordination file that another process is creating, a set
+// it is recovering) is followed by a pause, so that the 900 silent repeats span at least 900
+// repeat intervals; an attempt that already waited in the engine for its lock is repeated at
+// once.
+TEST_F(AccessTest, SilentRepeatsOfAttemptsThatFailAtOnceSpanSeveralSeconds) {
+  platform::FaultEnv& clock = UseVirtualClock();
+  const struct {
+    const char* what;
+    uint32_t attempt_ms;  // how long each failed attempt took
+    uint64_t paused_ms;   // the pauses of the 900 repeats together
+  } cases[] = {
+      {"failing at once", 0, uint64_t{kSilentLockRetries} * kQuickRetryIntervalMs},
+      {"failing after 4 ms", 4,
+       kQuickRetryIntervalMs + uint64_t{kSilentLockRetries - 1} * (kQuickRetryIntervalMs - 4)},
+      {"failing after the write lock's wait", 3072, kQuickRetryIntervalMs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLockRetryCount();
+    uint64_t paused = 0;
+    for (int i = 1; i <= kSilentLockRetries; ++i) {
+      clock.SleepMs(c.attempt_ms);  // the attempt
+      const uint64_t before = clock.SleptMs();
+      ASSERT_TRUE(RetryOnLockFor(false, 10355, false));
+      paused += clock.SleptMs() - before;
+    }
+    EXPECT_EQ(paused, c.paused_ms);
+    EXPECT_GE(paused + uint64_t{kSilentLockRetries} * c.attempt_ms, 9000u) << "span in ms";
+    EXPECT_FALSE(RetryOnLockFor(false, 10355, false));
+  }
 }
 
 TEST_F(AccessTest, RecordLengthLimit) {

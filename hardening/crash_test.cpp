@@ -18,6 +18,12 @@
 // and a kill between them can leave a tree half rewritten, but every published row must still
 // be found under both keys (a key may show twice; that is counted).
 //
+// Every third row is followed by a row with the same code in lower case. The import looks the
+// code up as written, does not find it, and the add is refused by the unique code index, which
+// holds the code in upper case: the record just added is deleted again and its slot goes back
+// on the free chain. So kills also strike in the middle of that undo, and a refused row's
+// record, a stale copy in a free slot, is never taken for a customer.
+//
 // Size: IMPCUST_CRASH_KILLS kills (default 10) of imports of IMPCUST_CRASH_ROWS rows (default
 // 3000). IMPCUST_CRASH_SEED repeats the kill moments of an earlier run (each run prints its
 // seed). IMPCUST_CRASH_KEEP names a folder that receives a copy of the company left by the
@@ -33,6 +39,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
@@ -59,6 +66,34 @@ std::string CodeOfRow(int row) {
   char text[16];
   std::snprintf(text, sizeof text, "K%07d", row);
   return text;
+}
+
+// The row that repeats the code of row `row` in lower case; its add is refused.
+std::string RefusedCodeOfRow(int row) {
+  std::string code = CodeOfRow(row);
+  code[0] = 'k';
+  return code;
+}
+constexpr int kRefusedEvery = 3;
+
+// The slots on the data file's free chain, read from its bytes (the chain is followed no
+// further than the free count says, and never past a link outside the file).
+std::set<int32_t> FreeSlots(const std::string& dat, size_t length) {
+  std::set<int32_t> free;
+  if (dat.size() < 21) return free;
+  const auto i32 = [&](size_t at) {
+    return static_cast<int32_t>(static_cast<uint8_t>(dat[at]) |
+                                static_cast<uint8_t>(dat[at + 1]) << 8 |
+                                static_cast<uint8_t>(dat[at + 2]) << 16 |
+                                static_cast<uint32_t>(static_cast<uint8_t>(dat[at + 3])) << 24);
+  };
+  const int32_t count = i32(4);
+  for (int32_t slot = i32(0), seen = 0; slot > 0 && seen < count; ++seen) {
+    const size_t at = static_cast<size_t>(slot) * length;
+    if (at + 4 > dat.size() || !free.insert(slot).second) break;
+    slot = i32(at);
+  }
+  return free;
 }
 
 // Starts `args` (program first) with both output streams in `log` and no input.
@@ -129,6 +164,8 @@ class CrashTest : public CompanyFixture {
     std::map<int, RowTrace> rows;
     std::vector<std::string> problems;  // keys of no row, a row's key met twice
     int last = 0;                       // the last row with any trace
+    std::set<int32_t> refused_copies;   // slots holding the record of a refused row
+    std::set<int32_t> free_slots;       // the data file's free chain
   };
 
   Reading Read(const fs::path& company, int row_count) {
@@ -168,10 +205,14 @@ class CrashTest : public CompanyFixture {
       std::copy(dat.begin() + static_cast<std::ptrdiff_t>(slot * length),
                 dat.begin() + static_cast<std::ptrdiff_t>((slot + 1) * length), record.data());
       const auto row = row_of_code.find(record.Code());
-      if (row != row_of_code.end()) {
+      if (row == row_of_code.end()) continue;
+      if (record.Name() == ExpectedCustomer(RefusedCodeOfRow(row->second)).name) {
+        r.refused_copies.insert(static_cast<int32_t>(slot));
+      } else {
         r.rows[row->second].slots.push_back(static_cast<int32_t>(slot));
       }
     }
+    r.free_slots = FreeSlots(dat, length);
     for (auto& [row, trace] : r.rows) {
       if (!trace.slots.empty()) {
         trace.slot_mismatch = RecordMismatch(
@@ -239,10 +280,18 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
   std::printf("crash test: %d kills, %d rows, seed %u\n", kills, rows, seed);
   std::mt19937 rng(seed);
 
-  std::vector<std::string> codes;
-  for (int row = 1; row <= rows; ++row) codes.push_back(CodeOfRow(row));
+  std::vector<std::string> lines, codes;
+  int refused_rows = 0;
+  for (int row = 1; row <= rows; ++row) {
+    codes.push_back(CodeOfRow(row));
+    lines.push_back(CodeOfRow(row));
+    if (row % kRefusedEvery == 0) {
+      lines.push_back(RefusedCodeOfRow(row));
+      ++refused_rows;
+    }
+  }
   const fs::path csv = root_ / "import.csv", code_file = root_ / "codes.txt";
-  WriteFile(csv, CsvOf(codes));
+  WriteFile(csv, CsvOf(lines));
   std::string code_list;
   for (const std::string& code : codes) code_list.append(code).append("\n");
   WriteFile(code_file, code_list);
@@ -314,6 +363,13 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
   // An import left to finish: how long one takes, and that everything is there afterwards.
   const Run whole = run_once("whole", -1);
   ASSERT_EQ(whole.exit_code, 0) << ReadFile(root_ / "whole.log");
+  {
+    const nlohmann::json report =
+        nlohmann::json::parse(ReadFile(root_ / "whole.json"), nullptr, false);
+    ASSERT_FALSE(report.is_discarded());
+    EXPECT_EQ(report["added"], rows);
+    EXPECT_EQ(report["refused"], refused_rows) << "the lower-case repeats are refused";
+  }
   EXPECT_EQ(whole.witness.reached, rows);
   EXPECT_TRUE(whole.witness.faults.empty()) << whole.witness.faults[0];
   {
@@ -321,6 +377,9 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
     ASSERT_TRUE(r.verify.readable) << r.verify.error;
     EXPECT_EQ(r.last, rows);
     for (int row = 1; row <= rows; ++row) ASSERT_TRUE(r.rows[row].Whole()) << row;
+    for (int32_t slot : r.refused_copies) {
+      EXPECT_EQ(r.free_slots.count(slot), 1u) << "a refused row's record in slot " << slot;
+    }
     EXPECT_EQ(NextOpen(whole.company), 0);
   }
   fs::remove_all(whole.company);
@@ -386,6 +445,9 @@ TEST_F(CrashTest, KilledImportLeavesEveryPublishedCustomerWhole) {
         const isam::VerifyResult v = Verify(run.company, kSet, strict);
         EXPECT_TRUE(v.Sound()) << (v.defects.empty() ? v.error : v.defects[0]);
         EXPECT_EQ(counted, r.last) << "records against rows";
+        for (int32_t slot : r.refused_copies) {
+          EXPECT_EQ(r.free_slots.count(slot), 1u) << "a refused row's record in slot " << slot;
+        }
         ASSERT_EQ(facts.indexes.size(), 2u);
         EXPECT_EQ(facts.indexes[0].key_count, r.last);
         EXPECT_EQ(facts.indexes[1].key_count, r.last);

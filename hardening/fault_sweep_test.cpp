@@ -1,9 +1,16 @@
-// The I/O fault sweep: a small import (customers added one by one with both keys, each add
-// published by its unlock) runs once for every engine I/O call N of each kind, with the
-// fault-injecting Env failing call N. Whatever the program reported, the customer set must
+// The I/O fault sweep: an import (customers added one by one with both keys, each add
+// published by its unlock) runs once for each of many engine I/O calls N of each kind, with
+// the fault-injecting Env failing call N. Whatever the program reported, the customer set must
 // afterwards be sound, or carry the in-use flag of an interrupted writer and be sound apart
 // from it; every customer whose unlock succeeded must be there under both keys; and no record
 // may lie without both keys, nor any key point to a free slot.
+//
+// The import is large enough for the trees' work: both indexes outgrow one page, so leaves
+// split and a new root is made, and every fourth add repeats an earlier code and is refused,
+// so the record just added is deleted again (and a fault in the second key's insert makes the
+// add remove its first key again). The calls of the opening, of every add that took a new
+// index page, of the first refused add and of the closing are each failed in turn; of the
+// others, an evenly spread sample, so that the sweep stays short.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,14 +36,29 @@ namespace {
 
 using platform::CallKind;
 
-constexpr int kCustomers = 6;
+constexpr int kLines = 92;        // adds tried; 69 distinct codes, more than a page holds
+constexpr int kRefusedEvery = 4;  // every fourth add repeats the code two lines before
+constexpr int kSampledRuns = 60;  // faults per kind outside the calls swept one by one
 constexpr char kSet[] = "ARFILE01";
+constexpr char kIndexFile[] = "ARFILE01.IX";
 
-std::string CodeOf(int i) { return std::string("C").append(std::to_string(1000 + i)); }
+bool IsRepeat(int line) { return line % kRefusedEvery == kRefusedEvery - 1; }
+std::string CodeOf(int line) {
+  if (IsRepeat(line)) return CodeOf(line - 2);
+  return std::string("C").append(std::to_string(1000 + line));
+}
+int DistinctCodes() {
+  int n = 0;
+  for (int line = 0; line < kLines; ++line) n += IsRepeat(line) ? 0 : 1;
+  return n;
+}
 
 struct RunResult {
   std::set<std::string> published;  // codes whose add and unlock both succeeded
   int calls = 0;                    // calls of the swept kind the run made
+  std::vector<int> line_start;      // calls of that kind made before each line's add
+  std::vector<bool> grew_index;     // whether the line's add grew the index file
+  int refused = 0;                  // adds refused (a fault-free run: the repeated codes)
 };
 
 // One import into the current directory through `env`; nothing here asserts.
@@ -46,19 +68,29 @@ RunResult Import(platform::FaultEnv* env, CallKind kind) {
   isam::StartEngine(2, 64);
   fileaccess::ResetAccessLayer();
   fileaccess::SetOpenInSaveMode(false);
-  fileaccess::SetFlushAfterWrite(true);
+  fileaccess::SetFlushAfterWrite(false);
   fileaccess::ClearEndRequest();
   const auto block = datafiles::KeyDescriptorBlock(datafiles::kArFile01);
   isam::FileBlock* fb = nullptr;
   fileaccess::OpenOrCreate(fb, kSet, datafiles::kArFile01.record_length, block.data(),
                            datafiles::kArFile01.key_count);
   if (fileaccess::AccessOk() && fb != nullptr) {
-    for (int i = 0; i < kCustomers && !fileaccess::EndRequested(); ++i) {
+    std::error_code ec;
+    for (int i = 0; i < kLines && !fileaccess::EndRequested(); ++i) {
+      result.line_start.push_back(env->Calls(kind));
+      const auto index_size = std::filesystem::file_size(kIndexFile, ec);
       datafiles::CustomerRecord record;
       record.SetCode(CodeOf(i));
-      record.SetName(i % 2 == 0 ? "\xA1\xD2\xC3\xA4\xE9\xD2 " + std::to_string(i) : "SHOP");
+      record.SetName(i % 2 == 0 ? "\xA1\xD2\xC3\xA4\xE9\xD2 " + std::to_string(i)
+                                : "SHOP " + std::to_string(i));
+      // The program itself runs without a flush after each add; the sweep of flush calls has
+      // one after every fourth add (each flush syncs to disk, which takes its time).
+      fileaccess::SetFlushAfterWrite(kind == CallKind::kFlush && i % 4 == 0);
       isam::LockDataFile(fb);
-      if (!isam::StatusOk()) continue;
+      if (!isam::StatusOk()) {
+        result.grew_index.push_back(false);
+        continue;
+      }
       int32_t n = 0;
       fileaccess::AddWithKeys(
           fb, [](const void* r, int k) { return datafiles::CustomerKey(r, k); }, 2, record.data(),
@@ -66,7 +98,10 @@ RunResult Import(platform::FaultEnv* env, CallKind kind) {
       const bool added = fileaccess::AccessOk();
       isam::UnlockDataFile(fb);
       if (added && isam::StatusOk()) result.published.insert(CodeOf(i));
+      if (!added) ++result.refused;
+      result.grew_index.push_back(std::filesystem::file_size(kIndexFile, ec) != index_size);
     }
+    result.line_start.push_back(env->Calls(kind));
     fileaccess::CloseChecked(fb);
   }
   isam::StopEngine();
@@ -162,15 +197,43 @@ TEST_F(FaultSweep, EveryFailedCallLeavesTheSetSoundAndThePublishedCustomers) {
       {CallKind::kOpen, "open", platform::kErrAccessDenied},
       {CallKind::kCreate, "create", platform::kErrDiskFull},
       {CallKind::kDelete, "delete", platform::kErrAccessDenied},
+      {CallKind::kSize, "size", platform::kErrGeneric},
+      {CallKind::kTruncate, "truncate", platform::kErrAccessDenied},
+      {CallKind::kClose, "close", platform::kErrGeneric},
+      {CallKind::kRename, "rename", platform::kErrAccessDenied},
   };
-  int injected = 0, clean_outcomes = 0;
+  int injected = 0, clean_outcomes = 0, index_growths = 0;
+  std::map<std::string, int> per_kind;
   for (const auto& k : kinds) {
     Fresh(std::string("clean_") + k.name);
     platform::FaultEnv counting(platform::Env::Default());
     const RunResult clean = Import(&counting, k.kind);
-    ASSERT_EQ(clean.published.size(), static_cast<size_t>(kCustomers)) << "fault-free run";
+    ASSERT_EQ(clean.published.size(), static_cast<size_t>(DistinctCodes())) << "fault-free run";
+    ASSERT_EQ(clean.refused, kLines - DistinctCodes()) << "fault-free run";
+    ASSERT_EQ(clean.line_start.size(), static_cast<size_t>(kLines) + 1);
     CheckSet(clean, std::string("clean ") + k.name);
-    for (int n = 1; n <= clean.calls; ++n) {
+    // The calls failed one by one: the opening and first add, every add that took a new index
+    // page (a split, a new root), the first refused add, and the closing; then a sample.
+    std::set<int> swept;
+    const auto sweep_line = [&](int line) {
+      for (int n = clean.line_start[static_cast<size_t>(line)] + 1;
+           n <= clean.line_start[static_cast<size_t>(line) + 1]; ++n) {
+        swept.insert(n);
+      }
+    };
+    for (int n = 1; n <= clean.line_start[1]; ++n) swept.insert(n);
+    for (int line = 0; line < kLines; ++line) {
+      if (clean.grew_index[static_cast<size_t>(line)]) {
+        sweep_line(line);
+        if (k.kind == CallKind::kWrite) ++index_growths;
+      }
+    }
+    sweep_line(kRefusedEvery - 1);
+    for (int n = clean.line_start[kLines] + 1; n <= clean.calls; ++n) swept.insert(n);
+    const int stride = std::max(1, clean.calls / kSampledRuns);
+    for (int n = stride / 2 + 1; n <= clean.calls; n += stride) swept.insert(n);
+    per_kind[k.name] = static_cast<int>(swept.size());
+    for (const int n : swept) {
       const std::string label = std::string(k.name) + " #" + std::to_string(n);
       Fresh(std::string(k.name) + "_" + std::to_string(n));
       platform::FaultEnv faulty(platform::Env::Default());
@@ -178,14 +241,17 @@ TEST_F(FaultSweep, EveryFailedCallLeavesTheSetSoundAndThePublishedCustomers) {
       faulty.FailNth(k.kind, n, k.error);
       const RunResult run = Import(&faulty, k.kind);
       ++injected;
-      if (run.published.size() == static_cast<size_t>(kCustomers)) ++clean_outcomes;
+      if (run.published.size() == static_cast<size_t>(DistinctCodes())) ++clean_outcomes;
       CheckSet(run, label);
       if (HasFailure()) return;
     }
   }
   std::printf("fault sweep: %d injected faults, %d runs still published every customer\n", injected,
               clean_outcomes);
+  for (const auto& [kind, runs] : per_kind) std::printf("  %-9s %4d faults\n", kind.c_str(), runs);
   EXPECT_GT(injected, 0);
+  // The import must have split pages: both indexes outgrow their first page.
+  EXPECT_GE(index_growths, 2);
 }
 
 }  // namespace

@@ -212,7 +212,12 @@ bool Insert(Tree& t, int32_t p, int pos, int32_t parent, const PageItem& item, P
   return true;
 }
 
-bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow) {
+// Page a, child s of `parent` (at `depth`), fell below half: it borrows from a sibling b or
+// is merged with it. For the publish's write order: a page that takes items in only gains
+// them; the parent gives its separator up (parents are written before children), a sibling
+// that lends items gives them up, and a page merged away is freed, its chain link written
+// after everything else.
+bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow, int depth) {
   const int h = t.half;
   IndexPage* par = Get(t, parent);
   if (par == nullptr) return false;
@@ -241,8 +246,8 @@ bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow) {
       bp->count = static_cast<uint16_t>(bp->count - kk);
       ap->count = static_cast<uint16_t>(ac + kk);
       underflow = false;
-      t.pool.MarkDirty(bp);
       t.pool.MarkDirty(ap);
+      t.pool.MarkDirtyGivingUp(bp, depth + 1);
     } else {
       for (int i = 1; i <= bp->count; ++i) ap->item[ac + 1 + i] = bp->item[i];
       ap->count = static_cast<uint16_t>(ac + 1 + bp->count);
@@ -268,7 +273,7 @@ bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow) {
       ap->count = static_cast<uint16_t>(ac + kk);
       underflow = false;
       t.pool.MarkDirty(ap);
-      t.pool.MarkDirty(bp);
+      t.pool.MarkDirtyGivingUp(bp, depth + 1);
     } else {
       bp->item[bc + 1] = par->item[s];
       bp->item[bc + 1].child = ap->leftmost;
@@ -280,7 +285,7 @@ bool Underflow(Tree& t, int32_t parent, int32_t a, int s, bool& underflow) {
       underflow = par->count < h;
     }
   }
-  t.pool.MarkDirty(par);
+  t.pool.MarkDirtyGivingUp(par, depth);
   return StatusOk();
 }
 
@@ -297,7 +302,7 @@ bool Predecessor(Tree& t, int32_t q, int32_t m, int mid, bool& underflow, int de
     if (!underflow) return true;
     qp = Get(t, q);
     if (qp == nullptr) return false;
-    return Underflow(t, q, r, qp->count, underflow);
+    return Underflow(t, q, r, qp->count, underflow, depth);
   }
   IndexPage* mp = Get(t, m);
   if (mp == nullptr) return false;
@@ -308,8 +313,9 @@ bool Predecessor(Tree& t, int32_t q, int32_t m, int mid, bool& underflow, int de
   mp->item[mid] = it;
   qp->count--;
   underflow = qp->count < t.half;
-  t.pool.MarkDirty(qp);
+  // m takes the key q gives up: m goes first, so the key is never in neither.
   t.pool.MarkDirty(mp);
+  t.pool.MarkDirtyGivingUp(qp, depth);
   return true;
 }
 
@@ -338,7 +344,7 @@ bool Delete(Tree& t, int32_t p, const uint8_t* key, int32_t ref, bool& found, bo
   } else {
     if (!Delete(t, w, key, ref, found, underflow, depth + 1)) return false;
   }
-  if (underflow) return Underflow(t, p, w, r.hi, underflow);
+  if (underflow) return Underflow(t, p, w, r.hi, underflow, depth);
   return true;
 }
 
@@ -452,9 +458,23 @@ bool NextOnPath(FileBlock* fb, int k, uint8_t* key, int32_t* ref) {
 namespace {
 
 // A failure after the first change leaves a tree that may have lost or doubled keys in
-// memory; the set is then marked as left by an interrupted writer.
-int MarkIfHalfDone(FileBlock* fb, uint64_t changes_before, int result) {
-  if (result < 0 && Eng().pool.Changes() != changes_before) fb->change_incomplete = true;
+// memory (a split whose new root could not be had holds half a page nowhere); the set is then
+// marked as left by an interrupted writer. The index's changed pages are dropped and its
+// header read again, so that no later publish writes that tree over the one in the file,
+// whose published keys all stay reachable; the flag asks for the rebuild.
+int MarkIfHalfDone(FileBlock* fb, int k, uint64_t changes_before, int result) {
+  if (result < 0 && Eng().pool.Changes() != changes_before) {
+    fb->change_incomplete = true;
+    const EngineStatus failed = Eng().status;
+    Eng().pool.DropIndexBuffers(fb, k);
+    HeaderState& hs = fb->headers[static_cast<size_t>(k)];
+    if (ReadHeader(*fb, k)) {
+      hs.header_dirty = false;
+      fb->row_count = std::max(fb->row_count, hs.slots_used);
+    }
+    hs.path_valid = false;
+    Eng().status = failed;
+  }
   return result;
 }
 
@@ -504,12 +524,12 @@ int DeleteFromTreeBody(FileBlock* fb, int k, const uint8_t* key, int32_t ref) {
 
 int InsertIntoTree(FileBlock* fb, int k, const uint8_t* key, int32_t ref) {
   const uint64_t before = Eng().pool.Changes();
-  return MarkIfHalfDone(fb, before, InsertIntoTreeBody(fb, k, key, ref));
+  return MarkIfHalfDone(fb, k, before, InsertIntoTreeBody(fb, k, key, ref));
 }
 
 int DeleteFromTree(FileBlock* fb, int k, const uint8_t* key, int32_t ref) {
   const uint64_t before = Eng().pool.Changes();
-  return MarkIfHalfDone(fb, before, DeleteFromTreeBody(fb, k, key, ref));
+  return MarkIfHalfDone(fb, k, before, DeleteFromTreeBody(fb, k, key, ref));
 }
 
 }  // namespace isam

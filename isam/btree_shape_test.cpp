@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "isam/isam.h"
 #include "isam/test_set_fixture.h"
+#include "isam/verify.h"
+#include "platform/fault_env.h"
 
 namespace isam {
 namespace {
@@ -247,8 +250,9 @@ TEST_P(BTreeShapeTest, InnerRotationMovesChildLinksWithTheirItems) {
   Check(c);
 }
 
-TEST_P(BTreeShapeTest, RemoveBorrowsMergesAndCollapsesTheRoot) {
-  const std::vector<ShapeCase> cases = {
+// Removals that borrow, merge, take a predecessor and collapse the root.
+std::vector<ShapeCase> RemovalCases() {
+  return {
       {"leaf of 31 borrows 5 from a right sibling of 40",
        {{1, Leaf(Keys(1, 31))}, {2, Leaf(Keys(101, 140))}, {3, Node(1, {Sep(100, 2)})}},
        3,
@@ -322,7 +326,69 @@ TEST_P(BTreeShapeTest, RemoveBorrowsMergesAndCollapsesTheRoot) {
        3,
        {}},
   };
-  for (const ShapeCase& c : cases) Check(c);
+}
+
+TEST_P(BTreeShapeTest, RemoveBorrowsMergesAndCollapsesTheRoot) {
+  for (const ShapeCase& c : RemovalCases()) Check(c);
+}
+
+// A writer that dies between two writes of the publish that follows a removal: for every
+// write N of the unlock, a run stops the unlock at write N (nothing from N on reaches the
+// file) and reads the index straight from the file. Every key that was in the file and was
+// not removed must still be found, whichever pages were rewritten by then: the pages that
+// take items are written before those that give them up, and a freed page's chain link,
+// which overwrites its head, only after no page leads to it.
+TEST_P(BTreeShapeTest, AWriterStoppedBetweenTwoWritesOfARemovalLosesNoOtherKey) {
+  platform::FaultEnv fault(platform::Env::Default());
+  StopEngine();
+  ResetEngine(&fault);
+  ASSERT_EQ(StartEngine(2, GetParam()), GetParam());
+  for (const ShapeCase& c : RemovalCases()) {
+    // A page freed and taken again by a split within one lock is rewritten in place while
+    // the file's tree may still lead to it: no write order covers that, and such cases are
+    // left out here.
+    if (std::any_of(c.ops.begin(), c.ops.end(), [](const Op& op) { return op.insert; })) continue;
+    std::set<std::string> kept;
+    for (const auto& [n, page] : c.pages) {
+      for (const Item& it : page.items) kept.insert(it.key);
+    }
+    for (const Op& op : c.ops) kept.erase(op.key.key);
+    bool completed = false;
+    for (int stop_at = 1; !completed && stop_at < 40; ++stop_at) {
+      SCOPED_TRACE(c.name + ", stopped at write " + std::to_string(stop_at));
+      fault.Reset();
+      ScratchSet set("btstop");
+      set.Create(32, {{10, 0}, {kLen, 0}});
+      Spill(set.ix(), BuildIndexFile(Slurp(set.ix()), c));
+      FileBlock* fb = set.Open();
+      ASSERT_NE(fb, nullptr);
+      LockDataFile(fb);
+      for (const Op& op : c.ops) {
+        if (op.insert) {
+          InsertKey(fb, 2, op.key.ref, op.key.key);
+        } else {
+          RemoveKey(fb, 2, op.key.ref, op.key.key);
+        }
+        ASSERT_TRUE(StatusOk()) << op.key.key << ": " << StatusCode();
+      }
+      fault.Reset();
+      fault.FailNth(platform::CallKind::kWrite, stop_at, platform::kErrDiskFull);
+      UnlockDataFile(fb);
+      completed = StatusOk();
+      std::set<std::string> found;
+      const VerifyResult v =
+          ListIndexKeys(platform::Env::Default(), set.base(), 2,
+                        [&](const std::string& key, int32_t) { found.insert(key); });
+      EXPECT_TRUE(v.readable) << v.error;
+      for (const std::string& key : kept) EXPECT_EQ(found.count(key), 1u) << "key " << key;
+      fault.Reset();
+      CloseDataFile(fb);
+    }
+    EXPECT_TRUE(completed) << c.name;
+  }
+  StopEngine();
+  ResetEngine();
+  ASSERT_EQ(StartEngine(2, GetParam()), GetParam());
 }
 
 // The fewest buffers the engine accepts (pages are evicted and written during the

@@ -122,14 +122,26 @@ bool InUse(FileBlock& fb, int k, int32_t n) {
   return fb.headers[k].taken_from_free.count(n) != 0 || (k >= 1 && Eng().pool.Holds(&fb, k, n));
 }
 
+// The link of a freed page that is not in the file yet, or null.
+const int32_t* UnwrittenLink(const HeaderState& hs, int32_t slot) {
+  for (const auto& [page, link] : hs.unwritten_links) {
+    if (page == slot) return &link;
+  }
+  return nullptr;
+}
+
 // Checks free slot `slot` of chain k and reads its link: 1 valid, 0 damaged (no status set),
 // -1 the read failed (status set). `taken` counts slots the caller takes before this one.
 int ReadChainEntry(FileBlock& fb, int k, int32_t slot, int32_t taken, int32_t* link) {
   const HeaderState& hs = fb.headers[k];
   if (slot <= 0 || slot > hs.slots_used || hs.free_count <= taken || InUse(fb, k, slot)) return 0;
-  uint8_t b[4];
-  if (!ReadAt(k == 0 ? fb.data : fb.index, SlotPosition(fb, k, slot), 4, b)) return -1;
-  *link = GetI32(b, 0);
+  if (const int32_t* unwritten = UnwrittenLink(hs, slot)) {
+    *link = *unwritten;
+  } else {
+    uint8_t b[4];
+    if (!ReadAt(k == 0 ? fb.data : fb.index, SlotPosition(fb, k, slot), 4, b)) return -1;
+    *link = GetI32(b, 0);
+  }
   if (*link == 0 || *link > hs.slots_used || *link < -1 || *link == slot) return 0;
   return *link == -1 || !InUse(fb, k, *link) ? 1 : 0;
 }
@@ -192,6 +204,9 @@ bool TakeSlot(FileBlock& fb, int k, int32_t* n) {
     // Without memory the guard forgets what it saw; the chain's own checks remain.
     hs.taken_from_free.clear();
   }
+  // The slot is about to become a page again: a link still waiting for the publish must not
+  // overwrite it.
+  std::erase_if(hs.unwritten_links, [&](const auto& e) { return e.first == candidate; });
   *n = candidate;
   hs.first_free = link;
   hs.last_from_free = true;
@@ -217,7 +232,9 @@ bool CheckChainAhead(FileBlock& fb, int k, int count) {
   return true;
 }
 
-bool ReleaseSlot(FileBlock& fb, int k, int32_t n) {
+bool ReleaseSlot(FileBlock& fb, int k, int32_t n) { return ReleaseSlotAt(fb, k, n, true); }
+
+bool ReleaseSlotAt(FileBlock& fb, int k, int32_t n, bool write_now) {
   HeaderState& hs = fb.headers[k];
   // A free count that cannot grow by one more is no count of a real chain.
   if (hs.free_count == INT32_MAX) {
@@ -225,12 +242,37 @@ bool ReleaseSlot(FileBlock& fb, int k, int32_t n) {
     return false;
   }
   hs.header_dirty = true;
-  uint8_t b[4];
-  PutI32(b, 0, hs.first_free);
-  if (!WriteAt(k == 0 ? fb.data : fb.index, SlotPosition(fb, k, n), 4, b)) return false;
+  bool kept = false;
+  if (!write_now && k >= 1) {
+    try {
+      hs.unwritten_links.emplace_back(n, hs.first_free);
+      kept = true;
+    } catch (const std::bad_alloc&) {
+      // Without memory to keep it, the link is written at once as before.
+    }
+  }
+  if (!kept) {
+    uint8_t b[4];
+    PutI32(b, 0, hs.first_free);
+    if (!WriteAt(k == 0 ? fb.data : fb.index, SlotPosition(fb, k, n), 4, b)) return false;
+  }
   hs.first_free = n;
   hs.free_count += 1;
   hs.taken_from_free.erase(n);
+  return true;
+}
+
+bool WriteUnwrittenLinks(FileBlock& fb) {
+  for (int k = 1; k <= fb.key_count; ++k) {
+    std::vector<std::pair<int32_t, int32_t>>& links = fb.headers[k].unwritten_links;
+    while (!links.empty()) {
+      uint8_t b[4];
+      PutI32(b, 0, links.front().second);
+      // A failed write keeps this link and those after it for the next publish.
+      if (!WriteAt(fb.index, SlotPosition(fb, k, links.front().first), 4, b)) return false;
+      links.erase(links.begin());
+    }
+  }
   return true;
 }
 

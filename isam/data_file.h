@@ -5,7 +5,8 @@
 // Contract that is easy to get wrong:
 //  * TakeSlot/ReleaseSlot work on HeaderState k (0 = records, k >= 1 = pages of index k) and
 //    mark it dirty; only the chain link (first 4 bytes of the slot) is written at once, the
-//    header waits for the publish at unlock.
+//    header waits for the publish at unlock. A page freed by a tree change keeps its link in
+//    memory until the publish instead (ReleaseSlotAt).
 //  * A free slot's link is never 0; a link of 0, above slots used or below -1 is a damaged
 //    chain (10170) and leaves the header untouched. So is a chain that leads back to a slot
 //    this process took from it since it last read the header and has not released since, or
@@ -53,6 +54,13 @@ bool TakeSlot(FileBlock& fb, int k, int32_t* n);
 // chain stops it before it has changed anything.
 bool CheckChainAhead(FileBlock& fb, int k, int count);
 bool ReleaseSlot(FileBlock& fb, int k, int32_t n);
+// ReleaseSlot that, for an index page (k >= 1) and with write_now false, keeps the chain link
+// in memory (HeaderState::unwritten_links) until WriteUnwrittenLinks: a page freed by a tree
+// change may still be reachable through the file's tree until the publish has written its
+// parent, and its link would overwrite the page's item count.
+bool ReleaseSlotAt(FileBlock& fb, int k, int32_t n, bool write_now);
+// Writes every link ReleaseSlotAt kept back; one that fails stays for the next call.
+bool WriteUnwrittenLinks(FileBlock& fb);
 bool MarkModified(FileBlock& fb);
 
 // The file step of OpenDataFile: opens the data and index files and reads every header.

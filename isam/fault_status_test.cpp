@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,69 @@ void PublishFailed(FileBlock*& fb, const ScratchSet& set, FaultEnv&) {
   ASSERT_NE(fb, nullptr);
   EXPECT_TRUE(fb->net->write_locked);
   EXPECT_EQ(Slurp(set.dat())[20], 1);
+}
+
+// A delete whose chain link cannot be written leaves a slot that the data header counts as a
+// record and no key names: the publish keeps the in-use flag set and the next open refuses
+// the set, instead of a set that looks sound and holds a record of nobody.
+TEST_F(FaultStatusTest, ADeletedRecordThatCannotGoBackOnTheChainKeepsTheSetMarked) {
+  ScratchSet set("faults");
+  FileBlock* fb = nullptr;
+  Prepare(set, Before::kModified, fb);
+  ASSERT_NE(fb, nullptr);
+  const std::string rec(kRecLen, '\x33');
+  int32_t n = 0;
+  AddRecord(fb, n, rec.data());
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  fault_.Reset();
+  fault_.FailNth(CallKind::kWrite, 1, platform::kErrDiskFull);
+  DeleteRecord(fb, n);
+  EXPECT_EQ(StatusCode(), 10397);
+  fault_.Reset();
+  UnlockDataFile(fb);
+  EXPECT_EQ(Slurp(set.dat())[20], 1) << "the in-use flag";
+  CloseDataFile(fb);
+  OpenDataFile(fb, set.base(), false);
+  EXPECT_EQ(StatusCode(), 10010);
+  if (fb != nullptr) CloseDataFile(fb);
+}
+
+// A root leaf of 62 keys splits: its upper half goes to a new page, then the new root cannot
+// be had because the index file cannot grow. The half-split tree must never reach the file:
+// the publish leaves the in-use flag set and the 62 published keys where they were.
+TEST_F(FaultStatusTest, ASplitStoppedHalfWayNeverReachesTheFile) {
+  ScratchSet set("faults");
+  uint8_t desc[kKeyDescriptorBytes] = {10, 0};
+  CreateDataFile(set.base(), kRecLen, 1, desc);
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  FileBlock* fb = nullptr;
+  OpenDataFile(fb, set.base(), false);
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  const std::string rec(kRecLen, '\x44');
+  LockDataFile(fb);
+  for (int i = 0; i < 62; ++i) {
+    int32_t n = 0;
+    AddRecord(fb, n, rec.data());
+    InsertKey(fb, 1, n, KeyOf(i));
+    ASSERT_TRUE(StatusOk()) << StatusCode();
+  }
+  UnlockDataFile(fb);
+  LockDataFile(fb);
+  int32_t n = 0;
+  AddRecord(fb, n, rec.data());
+  ASSERT_TRUE(StatusOk()) << StatusCode();
+  fault_.Reset();
+  fault_.FailNth(CallKind::kWrite, 2, platform::kErrDiskFull);  // the new root's row
+  InsertKey(fb, 1, n, KeyOf(62));
+  EXPECT_EQ(StatusCode(), 10397);
+  fault_.Reset();
+  UnlockDataFile(fb);
+  EXPECT_EQ(Slurp(set.dat())[20], 1) << "the in-use flag";
+  std::set<std::string> found;
+  ListIndexKeys(platform::Env::Default(), set.base(), 1,
+                [&](const std::string& key, int32_t) { found.insert(key); });
+  for (int i = 0; i < 62; ++i) EXPECT_EQ(found.count(KeyOf(i)), 1u) << KeyOf(i);
+  CloseDataFile(fb);
 }
 
 TEST_F(FaultStatusTest, EachInjectedFailureGivesItsStatus) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "isam/engine_file.h"
@@ -53,6 +54,11 @@ struct HeaderState {
   // and has not released since: a chain that leads to one of them again has a cycle, and
   // following it would hand a slot in use out a second time.
   std::unordered_set<int32_t> taken_from_free;
+  // Index pages freed since the last publish whose chain link is not in the file yet, as
+  // (page, link). Until the publish has written the pages that stopped leading to such a page,
+  // the file's tree may still lead to it, and the link would overwrite the head of a page
+  // that holds published keys. The chain follows these links in memory meanwhile.
+  std::vector<std::pair<int32_t, int32_t>> unwritten_links;
   KeyPath path;
   // Stepping with FirstKey/NextKey: the last key handed out and whether the path still
   // stands on it (any other search moves the path).

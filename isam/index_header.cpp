@@ -70,6 +70,7 @@ bool ReadIndexHeader(FileBlock& fb, int k, bool at_open) {
   hs.items_per_page = decoded.items_per_page;
   hs.key_length = decoded.key_length;
   hs.taken_from_free.clear();
+  hs.unwritten_links.clear();
   return true;
 }
 

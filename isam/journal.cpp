@@ -25,7 +25,9 @@ Step ReadPart(FileBlock& fb, int64_t pos, size_t len, uint8_t* buf) {
   return StatusCode() == kReadPastEnd ? Step::kEnd : Step::kFail;
 }
 
-Step ReplayPage(FileBlock& fb, int64_t& pos, uint16_t n, std::vector<uint8_t>& buf) {
+// `index_size` is the index file's size, asked once per replay (-1 until then).
+Step ReplayPage(FileBlock& fb, int64_t& pos, uint16_t n, std::vector<uint8_t>& buf,
+                int64_t& index_size) {
   uint8_t kb[2];
   Step s = ReadPart(fb, pos + 2, 2, kb);
   if (s != Step::kNext) return s;
@@ -39,8 +41,16 @@ Step ReplayPage(FileBlock& fb, int64_t& pos, uint16_t n, std::vector<uint8_t>& b
   if (s != Step::kNext) return s;
   int32_t page = GetI32(buf.data(), static_cast<int>(2 + items));
   int32_t leftmost = GetI32(buf.data(), static_cast<int>(6 + items));
-  if (page < 1 || page > std::max(fb.row_count, hs.slots_used)) return Step::kFail;
+  // The page must lie within the index file as it is now. The counts this process read last
+  // may be stale (another process may have grown the index since), and a header entry of the
+  // same journal may come before or after this one, so neither can say which pages exist;
+  // the file itself can, whatever the order of the entries.
+  if (page < 1) return Step::kFail;
   std::vector<uint8_t> out(6 + items);
+  if (index_size < 0 && !FileSize(fb.index, &index_size)) return Step::kFail;
+  if (SlotPosition(fb, k, page) + static_cast<int64_t>(out.size()) > index_size) {
+    return Step::kFail;
+  }
   PutU16(out.data(), 0, n);
   PutI32(out.data(), 2, leftmost);
   std::copy(buf.begin() + 2, buf.begin() + 2 + static_cast<std::ptrdiff_t>(items), out.begin() + 6);
@@ -79,6 +89,7 @@ Step ReplayHeader(FileBlock& fb, int64_t& pos) {
   hs.free_count = GetI32(image, 4);
   hs.slots_used = image_used;
   hs.taken_from_free.clear();
+  hs.unwritten_links.clear();
   if (k >= 1) {
     hs.root = GetI32(image, kIhRoot);
     hs.duplicates = image[kIhDuplicates] != 0;
@@ -101,6 +112,7 @@ bool ReplayJournal(FileBlock& fb) {
   bool ok = WriteAt(fb.dia, 0, 1, &zero);
   int64_t pos = 1;
   std::vector<uint8_t> buf;
+  int64_t index_size = -1;
   while (ok) {
     uint8_t cb[2];
     Step s = ReadPart(fb, pos, 2, cb);
@@ -112,7 +124,7 @@ bool ReplayJournal(FileBlock& fb) {
     uint16_t code = GetU16(cb, 0);
     if (code == kUserArea) break;
     if (code >= 1 && code <= kItemsPerPage) {
-      s = ReplayPage(fb, pos, code, buf);
+      s = ReplayPage(fb, pos, code, buf, index_size);
     } else if (code == kHeaderEntry) {
       s = ReplayHeader(fb, pos);
     } else {

@@ -273,5 +273,55 @@ TEST_F(JournalTest, ARefreshOfAnOpenSetReplaysAJournalFoundInPlaceOfTheUserArea)
   }
 }
 
+TEST_F(JournalTest, ARefreshReplaysPagesThatAnotherProcessAddedSinceThisOneLastLooked) {
+  // This process opens the set while its index has two pages; another one then grows it to
+  // four and dies half-way through a save-mode change, leaving a journal that restores pages
+  // 3 and 4 and the index header. The counts this process holds are stale, and the header
+  // entry may come before or after the pages: either way the journal is replayed.
+  const std::string header = HeaderEntry(1, IndexImage(-1, 0, 4), -2);
+  const std::string page_3 = PageEntry(2, 1, 3, 0, 30);
+  const std::string page_4 = PageEntry(1, 1, 4, 0, 40);
+  const struct {
+    const char* what;
+    std::string journal;
+  } cases[] = {
+      {"pages before the header", page_3 + page_4 + header},
+      {"the header before the pages", header + page_4 + page_3},
+      {"pages only", page_4 + page_3},
+  };
+  const std::string ix0 = Slurp(set_.ix());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spill(set_.ix(), ix0);
+    FileBlock* fb = set_.Open();
+    ASSERT_NE(fb, nullptr);
+    std::string grown = ix0;
+    Patch(grown, 8, LE32(4));  // pages used
+    grown += std::string(2 * kRow, kMarker);
+    RewriteShared(set_.ix(), grown);
+    RewriteShared(set_.dia(), std::string(1, '\0') + c.journal);
+    int32_t n = 0;
+    LookupKey(fb, 1, n, "ABSENT");
+    EXPECT_EQ(StatusCode(), 10200);
+    ExpectFreshUserArea(fb);
+    CloseDataFile(fb);
+    const std::string ix = Slurp(set_.ix());
+    ASSERT_EQ(ix.size(), grown.size());
+    EXPECT_EQ(ix.substr(3 * kRow, 44), LE16(2) + LE32(0) + Items(2, 30));
+    EXPECT_EQ(ix.substr(4 * kRow, 25), LE16(1) + LE32(0) + Items(1, 40));
+    EXPECT_EQ(I32(ix, 8), 4);
+  }
+  // A page beyond the end of the index file is still refused.
+  Spill(set_.ix(), ix0);
+  FileBlock* fb = set_.Open();
+  ASSERT_NE(fb, nullptr);
+  RewriteShared(set_.dia(), std::string(1, '\0') + PageEntry(1, 1, 3, 0));
+  int32_t n = 0;
+  LookupKey(fb, 1, n, "ABSENT");
+  EXPECT_EQ(StatusCode(), 10180);
+  CloseDataFile(fb);
+  Spill(set_.dia(), std::string(1, '\0'));
+}
+
 }  // namespace
 }  // namespace isam

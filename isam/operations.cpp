@@ -197,8 +197,12 @@ void DeleteRecord(FileBlock* fb, int32_t n) {
   if (BeginCall(fb, kCheckWriteLock)) {
     if (n < 1 || n > fb->headers[0].slots_used) {
       Fail(kRecordNumberRange);
-    } else if (MarkModified(*fb)) {
-      ReleaseSlot(*fb, 0, n);
+    } else if (MarkModified(*fb) && !ReleaseSlot(*fb, 0, n)) {
+      // The slot could not go back on the free chain: the data header will count it as a
+      // record, one that no key names (the undo of a refused add, for one, has removed its
+      // keys already). The set stays marked as left by an interrupted writer, so that no
+      // program takes it as sound and the next open asks for a rebuild.
+      fb->change_incomplete = true;
     }
   }
   EndCall(fb);

@@ -290,7 +290,8 @@ void PagePool::FreePage(IndexPage* page) {
   Slot& x = slots_[b];
   if (x.owner == nullptr) return;
   ++changes_;
-  ReleaseSlot(*x.owner, x.key, x.page);
+  // The link waits for the publish: until then the file's tree may still lead to this page.
+  ReleaseSlotAt(*x.owner, x.key, x.page, false);
   Release(b);
   CollectFreeAtHead();
 }
@@ -343,6 +344,7 @@ bool PagePool::FlushPages(FileBlock* fb, bool release) {
   for (size_t i = 0; i < count; ++i) {
     if (!WritePage(mine[i])) return false;
   }
+  if (!WriteUnwrittenLinks(*fb)) return false;
   if (release) {
     for (size_t b = 0; b < slots_.size(); ++b) {
       if (slots_[b].owner == fb) Release(static_cast<int>(b));
@@ -357,9 +359,11 @@ bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
   // reachable at each step, should the writer be stopped between two writes: first the
   // pages new to the tree (nothing in the file leads to them yet), then the pages that only
   // gained items (a parent now leading to a new page, a sibling that took rotated items),
-  // then the index headers (a new root), and last the pages that gave items up, parents
-  // before children. Each group keeps the least-recently-used order among itself, and the
-  // bytes each write stores are the same as in any other order.
+  // then the index headers (a new root), then the pages that gave items up, parents before
+  // children, and last the chain links of pages the change freed (the link overwrites the
+  // page's head, so it waits until no page in the file leads there any more). Each group
+  // keeps the least-recently-used order among itself, and the bytes each write stores are
+  // the same as in any other order.
   std::vector<int>& mine = order_;
   const size_t count = CollectDirty(fb);
   // Rank in the write order: 0 new, 1 only gained, 2 + depth gave up. A stable insertion
@@ -392,19 +396,21 @@ bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
   for (size_t i = gave_up_from; i < count; ++i) {
     if (!WritePage(mine[i])) return false;
   }
-  return true;
+  return WriteUnwrittenLinks(*fb);
 }
 
 void PagePool::DropBuffers(FileBlock* fb) {
   for (size_t b = 0; b < slots_.size(); ++b) {
     if (slots_[b].owner == fb) Release(static_cast<int>(b));
   }
+  for (HeaderState& hs : fb->headers) hs.unwritten_links.clear();
 }
 
 void PagePool::DropIndexBuffers(FileBlock* fb, int k) {
   for (size_t b = 0; b < slots_.size(); ++b) {
     if (slots_[b].owner == fb && slots_[b].key == k) Release(static_cast<int>(b));
   }
+  fb->headers[static_cast<size_t>(k)].unwritten_links.clear();
 }
 
 bool PagePool::Holds(const FileBlock* fb, int k, int32_t n) const { return Find(fb, k, n) >= 0; }

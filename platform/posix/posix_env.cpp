@@ -273,20 +273,36 @@ class PosixEnv final : public Env {
         flags |= O_RDONLY;
         break;
     }
-    int fd;
-    do {
-      fd = ::open(os.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return MapErrno(errno, os);
+    // Deleting or renaming a file is refused while another handle holds its share lock. A
+    // delete or rename that comes between the open and the share lock would still leave this
+    // handle on a file that is no longer under its name: another process then makes a new
+    // file of that name, and the two never see each other's locks. So once the share lock is
+    // held, the name must still lead to the same file; if not, the open is made again, as if
+    // it had come after the delete.
+    int fd = -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int e = 0;
+    for (int attempt = 0;; ++attempt) {
+      do {
+        fd = ::open(os.c_str(), flags, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) return MapErrno(errno, os);
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kErrAccessDenied;  // a folder or a device is not a file to open
+      }
+      e = OfdLock(fd, share, kShareLockOffset, 1);
+      if (e != 0) {
+        ::close(fd);
+        return (e == EAGAIN || e == EACCES) ? kErrSharingViolation : MapErrno(e);
+      }
+      struct stat named;
+      if (::stat(os.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
+          named.st_ino == st.st_ino) {
+        break;
+      }
       ::close(fd);
-      return kErrAccessDenied;  // a folder or a device is not a file to open
-    }
-    int e = OfdLock(fd, share, kShareLockOffset, 1);
-    if (e != 0) {
-      ::close(fd);
-      return (e == EAGAIN || e == EACCES) ? kErrSharingViolation : MapErrno(e);
+      if (attempt >= 16) return kErrSharingViolation;
     }
     if (mode == OpenMode::kCreate) {
       int r;
