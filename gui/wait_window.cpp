@@ -16,12 +16,13 @@ namespace gui {
 
 namespace {
 
-// Qt gives every X11 window a colormap of its own, also for the screen's default visual. A
+// Qt gives every X11 window a colormap of its own, also for the screen's default visual, and a
 // window manager installs the colormap of the focused window (the main window, during an
-// import), and whatever reads the screen through the installed colormaps then shows the wait
-// window black. The wait window never takes the focus, so with the screen's default visual it
-// takes the screen's default colormap: it then reads as painted whichever colormap is
-// installed. Nothing happens on other window systems.
+// import). While that colormap is installed, full-screen captures that read each window
+// through its colormap (xwd -root) show the wait window as a black box, though the server holds
+// its pixels. The wait window never takes the focus, so with the screen's default visual it
+// takes the screen's default colormap and reads right whichever colormap is installed. Nothing
+// happens on other window systems.
 void UseScreenColormap([[maybe_unused]] QWidget* form) {
 #ifdef IMPCUST_HAVE_XCB
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
