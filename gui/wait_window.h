@@ -10,6 +10,8 @@
 //  * SetDetail puts lines under the waiting text (rows done, a wait for another program); the
 //    window keeps its designed 185 x 40 pixels while there are none and grows only as far as
 //    the lines need, staying centred.
+//  * On X11 it uses the screen's default colormap, not Qt's per-window one, so that full-screen
+//    captures show it painted while the focused main window's colormap is installed.
 #pragma once
 
 #include <QString>
