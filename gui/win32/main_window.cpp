@@ -20,6 +20,10 @@ constexpr int kFieldHeight = 25;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 // Posted when the path field lost the focus; handled once the focus change is complete.
 constexpr UINT kPathLeftMessage = WM_APP + 1;
+// While a mouse button is held after the path field lost the focus (a click in progress), its
+// leaving is looked at again at this interval, once the click has had its effect.
+constexpr UINT_PTR kPathLeftTimer = 1;
+constexpr UINT kPathLeftRecheckMs = 50;
 // Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
 constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
 
@@ -257,7 +261,16 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
-    case kPathLeftMessage: {
+    case kPathLeftMessage:
+    case WM_TIMER: {
+      if (message == WM_TIMER && wparam != kPathLeftTimer) break;
+      // A click that took the focus (on "Exit", say) completes first: loading the path now
+      // would move the focus, or open a message, under the pressed button and lose the click.
+      if (Held(VK_LBUTTON) || Held(VK_RBUTTON) || Held(VK_MBUTTON)) {
+        ::SetTimer(hwnd_, kPathLeftTimer, kPathLeftRecheckMs, nullptr);
+        return 0;
+      }
+      ::KillTimer(hwnd_, kPathLeftTimer);
       // Only a move to another control of this window is leaving the field.
       HWND focus = ::GetFocus();
       if (controller_ != nullptr && !closed_ && focus != nullptr &&

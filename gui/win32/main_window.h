@@ -16,7 +16,8 @@
 //    layer opens it with the ANSI calls), as does the text typed into the path field.
 //  * Leaving the path field counts only when the focus went to another control of this window
 //    (not to a message, the file dialog or another program); it is handled after the focus
-//    change completed, so a click on "Exit" still exits.
+//    change completed and after a click in progress was released, so a click on "Exit" still
+//    exits.
 #pragma once
 
 #include <functional>

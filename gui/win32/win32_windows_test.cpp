@@ -642,5 +642,35 @@ TEST_F(Win32MainWindowKeys, TypedPathEnterLeavingTheFieldAndTheDialogKeys) {
   window.Bind(nullptr);
 }
 
+// A click on "Exit" that takes the focus from a typed path exits: the path is not loaded under
+// the pressed button (which would show its error and lose the click).
+TEST_F(Win32MainWindowKeys, ClickOnExitAfterTypingExits) {
+  MainWindow window;
+  FixedCompany chooser(company_);
+  app::TForm1 controller(&window, &chooser);
+  window.Bind(&controller);
+  ASSERT_TRUE(controller.FormCreate());
+  window.Show();
+  HWND exit = ::GetDlgItem(window.hwnd(), MainWindow::kIdExit);
+  ModalScript script;  // no window expected
+  TypePath(::GetDlgItem(window.hwnd(), MainWindow::kIdPath), missing_);
+  // The button pressed: it takes the focus; the release clicks it.
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_LBUTTON] = 0x80;
+  ::SetKeyboardState(keys);
+  ::SetFocus(exit);
+  PumpPending();
+  keys[VK_LBUTTON] = 0;
+  ::SetKeyboardState(keys);
+  EXPECT_EQ(::GetFocus(), exit);
+  EXPECT_TRUE(controller.LastLoadError().empty());
+  Click(exit);
+  EXPECT_TRUE(window.Closed());
+  EXPECT_EQ(controller.State(), app::MainState::kEnded);
+  EXPECT_EQ(script.Failures(), "");
+  window.Bind(nullptr);
+}
+
 }  // namespace
 }  // namespace gui::win32
