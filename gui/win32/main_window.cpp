@@ -216,8 +216,8 @@ bool MainWindow::EnterOrDialogKey(const MSG& msg, const app::KeyModifiers& modif
   const bool none = !modifiers.ctrl && !modifiers.alt && !modifiers.shift;
   const bool enter = msg.wParam == VK_RETURN;
   const bool in_path = msg.hwnd == ::GetDlgItem(hwnd_, kIdPath);
-  const bool opens_dialog = (enter && only_ctrl) || (msg.wParam == VK_F4 && none) ||
-                            (msg.wParam == VK_DOWN && only_alt);
+  const bool opens_dialog =
+      (enter && only_ctrl) || (msg.wParam == VK_F4 && none) || (msg.wParam == VK_DOWN && only_alt);
   if (in_path && opens_dialog) {
     if (!repeated) {
       controller_->cxButtonEdit1PropertiesButtonClick();

@@ -211,8 +211,8 @@ TEST(Win32WaitWindow, GrowsForTheProgressLinesAndStaysCentred) {
         EXPECT_GE(lines.top, band.bottom);
         EXPECT_LE(lines.bottom, client.cy);
         EXPECT_LE(lines.right, client.cx);
-        EXPECT_GE(lines.right - lines.left, TextWidth(FormFont(13), TextToWide(lock_wait)) *
-                                                (c.lines - 1));
+        EXPECT_GE(lines.right - lines.left,
+                  TextWidth(FormFont(13), TextToWide(lock_wait)) * (c.lines - 1));
         EXPECT_GE(lines.right - lines.left, TextWidth(FormFont(13), TextToWide(progress)));
         EXPECT_GE(lines.bottom - lines.top, c.lines * TextExtent(FormFont(13), L"ก").cy);
         EXPECT_EQ(band.right - band.left, client.cx);
@@ -510,7 +510,8 @@ class Win32MainWindowKeys : public Win32CompanyWindows {
   app::FocusTarget Focused(HWND window) const {
     HWND focus = ::GetFocus();
     if (focus == ::GetDlgItem(window, MainWindow::kIdPath)) return app::FocusTarget::kPathEdit;
-    if (focus == ::GetDlgItem(window, MainWindow::kIdImport)) return app::FocusTarget::kImportButton;
+    if (focus == ::GetDlgItem(window, MainWindow::kIdImport))
+      return app::FocusTarget::kImportButton;
     if (focus == ::GetDlgItem(window, MainWindow::kIdExit)) return app::FocusTarget::kExitButton;
     return app::FocusTarget::kNone;
   }
@@ -619,11 +620,11 @@ TEST_F(Win32MainWindowKeys, TypedPathEnterLeavingTheFieldAndTheDialogKeys) {
                  (k.in_path ? " in the path field" : " on Exit"));
     const int before = dialogs_seen;
     opened_in.clear();
-    const bool opens = k.opens;
     PressKey(k.key, k.ctrl, k.alt, false, k.in_path ? path : exit);
-    EXPECT_EQ(dialogs_seen, before + (opens ? 1 : 0));
-    if (opens) {
-      EXPECT_EQ(::lstrcmpiW(opened_in.c_str(), PathToWide(csv_folder_).c_str()), 0) << WideToText(opened_in);
+    EXPECT_EQ(dialogs_seen, before + (k.opens ? 1 : 0));
+    if (k.opens) {
+      EXPECT_EQ(::lstrcmpiW(opened_in.c_str(), PathToWide(csv_folder_).c_str()), 0)
+          << WideToText(opened_in);
     }
     wchar_t cwd_after[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, cwd_after);
