@@ -18,6 +18,14 @@ constexpr DWORD kStyle =
 constexpr int kEllipsisWidth = 24;
 constexpr int kFieldHeight = 25;
 constexpr COLORREF kRed = RGB(255, 0, 0);
+// Posted when the path field lost the focus; handled once the focus change is complete.
+constexpr UINT kPathLeftMessage = WM_APP + 1;
+// While a mouse button is held after the path field lost the focus (a click in progress), its
+// leaving is looked at again at this interval, once the click has had its effect.
+constexpr UINT_PTR kPathLeftTimer = 1;
+constexpr UINT kPathLeftRecheckMs = 50;
+// Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
+constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
 
 MainWindow::OpenDialogDriver& Driver() {
   static MainWindow::OpenDialogDriver driver;
@@ -102,7 +110,12 @@ void MainWindow::Sync() {
   if (WindowText(hwnd_) != caption) ::SetWindowTextW(hwnd_, caption.c_str());
   HWND path = ::GetDlgItem(hwnd_, kIdPath);
   const std::wstring path_text = PathToWide(controller_->PathText());
-  if (WindowText(path) != path_text) ::SetWindowTextW(path, path_text.c_str());
+  if (WindowText(path) != path_text) {
+    // Not an edit of the user's: the field's change notification must not reach the controller.
+    syncing_ = true;
+    ::SetWindowTextW(path, path_text.c_str());
+    syncing_ = false;
+  }
   ::EnableWindow(::GetDlgItem(hwnd_, kIdImport), controller_->ImportEnabled());
   HWND marker = ::GetDlgItem(hwnd_, kIdMarker);
   const std::wstring marker_text = TextToWide(controller_->FixMarker());
@@ -114,6 +127,9 @@ void MainWindow::Sync() {
         break;
       case app::FocusTarget::kImportButton:
         ::SetFocus(::GetDlgItem(hwnd_, kIdImport));
+        break;
+      case app::FocusTarget::kExitButton:
+        ::SetFocus(::GetDlgItem(hwnd_, kIdExit));
         break;
       case app::FocusTarget::kNone:
         break;
@@ -139,6 +155,12 @@ bool MainWindow::RunOpenDialog(std::string* path) {
   ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();
+  // The folder of the last CSV file of this run (the current directory before the first).
+  std::wstring folder;
+  if (controller_ != nullptr && !controller_->LastCsvFolder().empty()) {
+    folder = PathToWide(controller_->LastCsvFolder());
+    ofn.lpstrInitialDir = folder.c_str();
+  }
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
               OFN_EXPLORER | OFN_ENABLESIZING;
@@ -176,15 +198,58 @@ bool MainWindow::PreTranslate(MSG& msg) {
     Sync();
     return true;
   }
-  return false;
+  return EnterOrDialogKey(msg, modifiers);
+}
+
+app::FocusTarget MainWindow::TargetOf(HWND control) const {
+  if (control == nullptr) return app::FocusTarget::kNone;
+  if (control == ::GetDlgItem(hwnd_, kIdPath)) return app::FocusTarget::kPathEdit;
+  if (control == ::GetDlgItem(hwnd_, kIdImport)) return app::FocusTarget::kImportButton;
+  if (control == ::GetDlgItem(hwnd_, kIdExit)) return app::FocusTarget::kExitButton;
+  return app::FocusTarget::kNone;
+}
+
+bool MainWindow::EnterOrDialogKey(const MSG& msg, const app::KeyModifiers& modifiers) {
+  const bool repeated = (msg.lParam & kKeyWasDown) != 0;
+  const bool only_ctrl = modifiers.ctrl && !modifiers.alt && !modifiers.shift;
+  const bool only_alt = modifiers.alt && !modifiers.ctrl && !modifiers.shift;
+  const bool none = !modifiers.ctrl && !modifiers.alt && !modifiers.shift;
+  const bool enter = msg.wParam == VK_RETURN;
+  const bool in_path = msg.hwnd == ::GetDlgItem(hwnd_, kIdPath);
+  const bool opens_dialog =
+      (enter && only_ctrl) || (msg.wParam == VK_F4 && none) || (msg.wParam == VK_DOWN && only_alt);
+  if (in_path && opens_dialog) {
+    if (!repeated) {
+      controller_->cxButtonEdit1PropertiesButtonClick();
+      Sync();
+    }
+    return true;
+  }
+  if (!enter || modifiers.ctrl || modifiers.alt) return false;
+  // A held Enter acts once: its repeats must not import the file its first press loaded. Enter
+  // is consumed either way, so the dialog manager never presses a button on its own.
+  if (repeated) return true;
+  if (controller_->EnterKey(TargetOf(msg.hwnd))) Sync();
+  return true;
 }
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
-      if (HIWORD(wparam) != BN_CLICKED && lparam != 0) return 0;
       if (controller_ == nullptr) return 0;
+      if (id == kIdPath && lparam != 0) {
+        if (HIWORD(wparam) == EN_CHANGE && !syncing_) {
+          controller_->Inp_2Edited(WideToPath(WindowText(reinterpret_cast<HWND>(lparam))));
+          // Only "Import" follows: putting the text back would move the caret under the user's
+          // hands (and a character the ANSI code page lacks would come back changed).
+          ::EnableWindow(::GetDlgItem(hwnd_, kIdImport), controller_->ImportEnabled());
+        } else if (HIWORD(wparam) == EN_KILLFOCUS) {
+          ::PostMessageW(hwnd_, kPathLeftMessage, 0, 0);
+        }
+        return 0;
+      }
+      if (HIWORD(wparam) != BN_CLICKED && lparam != 0) return 0;
       if (id == kIdEllipsis) {
         controller_->cxButtonEdit1PropertiesButtonClick();
         Sync();
@@ -193,6 +258,25 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         Sync();
       } else if (id == kIdExit) {
         controller_->cxButton2Click();
+      }
+      return 0;
+    }
+    case kPathLeftMessage:
+    case WM_TIMER: {
+      if (message == WM_TIMER && wparam != kPathLeftTimer) break;
+      // A click that took the focus (on "Exit", say) completes first: loading the path now
+      // would move the focus, or open a message, under the pressed button and lose the click.
+      if (Held(VK_LBUTTON) || Held(VK_RBUTTON) || Held(VK_MBUTTON)) {
+        ::SetTimer(hwnd_, kPathLeftTimer, kPathLeftRecheckMs, nullptr);
+        return 0;
+      }
+      ::KillTimer(hwnd_, kPathLeftTimer);
+      // Only a move to another control of this window is leaving the field.
+      HWND focus = ::GetFocus();
+      if (controller_ != nullptr && !closed_ && focus != nullptr &&
+          focus != ::GetDlgItem(hwnd_, kIdPath) && ::GetAncestor(focus, GA_ROOT) == hwnd_) {
+        controller_->Inp_2Exit();
+        Sync();
       }
       return 0;
     }

@@ -1,13 +1,23 @@
 // The main window TForm1 for Windows: the view of app::TForm1. It shows the controller's
 // caption, path, "Import" state, focus and fix marker, and forwards the ellipsis, the two
-// buttons, every key (key preview) and every way of closing the window to the controller.
+// buttons, every key (key preview), the path field's edits and its loss of the focus, and every
+// way of closing the window to the controller.
+//
+// Keys of the window: Enter goes to the controller with the focused control ("Import" is the
+// default button, Enter on "Exit" exits); a held Enter's repeats are ignored. In the path field
+// Ctrl+Enter, F4 and Alt+Down open the file dialog, as the button of a button edit.
 //
 // Contract that is easy to get wrong:
 //  * Closing the window in any way (Exit, the close box, Alt+F4, the controller's own
 //    CloseWindow) calls the controller's FormClose once and leaves the window hidden; Closed()
 //    then ends the program's loop.
-//  * The file-open dialog never changes the current directory, and its path crosses to the
-//    controller in the ANSI code page (the platform layer opens it with the ANSI calls).
+//  * The file-open dialog opens in the controller's LastCsvFolder() and never changes the
+//    current directory; its path crosses to the controller in the ANSI code page (the platform
+//    layer opens it with the ANSI calls), as does the text typed into the path field.
+//  * Leaving the path field counts only when the focus went to another control of this window
+//    (not to a message, the file dialog or another program); it is handled after the focus
+//    change completed and after a click in progress was released, so a click on "Exit" still
+//    exits.
 #pragma once
 
 #include <functional>
@@ -61,10 +71,14 @@ class MainWindow : public Window, public app::MainWindowView {
 
  private:
   void PlaceMarker();
+  // Plain Enter and the path field's dialog keys; true when the key was consumed.
+  bool EnterOrDialogKey(const MSG& msg, const app::KeyModifiers& modifiers);
+  app::FocusTarget TargetOf(HWND control) const;
 
   app::TForm1* controller_ = nullptr;
   bool closed_ = false;
   bool busy_ = false;
+  bool syncing_ = false;  // the path field's text is being set from the controller
 };
 
 }  // namespace gui::win32

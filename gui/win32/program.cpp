@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/company_chooser.h"
+#include "app/lock_wait_env.h"
 #include "app/main_window.h"
 #include "config/color_scheme.h"
 #include "config/environment.h"
@@ -17,6 +18,7 @@
 #include "gui/win32/main_window.h"
 #include "gui/win32/open_company_window.h"
 #include "gui/win32/win32_presenter.h"
+#include "isam/isam.h"
 #include "platform/system.h"
 
 namespace gui::win32 {
@@ -94,6 +96,10 @@ int RunProgram() {
     ::MessageBoxW(::GetActiveWindow(), TextToWide(text).c_str(), L"", MB_OK);
   });
 
+  // The engine pauses only while another program holds a lock; through this Env the import's
+  // wait window learns of those waits.
+  app::LockWaitEnv engine_env(platform::Env::Default());
+  isam::ResetEngine(&engine_env);
   Win32Presenter presenter;
   dialogs::SetPresenter(&presenter);
   Win32OpenCompanyView company_view;
@@ -115,6 +121,7 @@ int RunProgram() {
     window.Bind(nullptr);
   }
   presenter.HideWait();
+  isam::ResetEngine();
   dialogs::SetPresenter(nullptr);
   config::SetPlainMessageBox(nullptr);
   if (g_probe) SetModalHook(nullptr);

@@ -39,7 +39,12 @@ bool Win32Presenter::AskRecovery(const dialogs::RecoveryModel& model) {
 
 void Win32Presenter::ShowWait(const dialogs::WaitModel& model) {
   wait_ = std::make_unique<WaitWindow>(model.caption, model.text);
+  if (!model.detail.empty()) wait_->SetDetail(model.detail);
   wait_->Show();
+}
+
+void Win32Presenter::UpdateWait(const dialogs::WaitModel& model) {
+  if (wait_ != nullptr) wait_->SetDetail(model.detail);
 }
 
 void Win32Presenter::HideWait() { wait_.reset(); }

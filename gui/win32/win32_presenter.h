@@ -3,8 +3,8 @@
 // program's active window and shown modally (the wait window is modeless and takes no input).
 //
 // Contract that is easy to get wrong: ShowWait returns with the wait window painted, and
-// while it is shown the program's long work handles paint messages only (Repaint), never
-// user input.
+// while it is shown the program's long work handles paint messages only (UpdateWait, Repaint),
+// never user input.
 #pragma once
 
 #include <memory>
@@ -22,6 +22,8 @@ class Win32Presenter : public dialogs::Presenter {
   bool AskRecovery(const dialogs::RecoveryModel& model) override;
   void ShowWait(const dialogs::WaitModel& model) override;
   void HideWait() override;
+  // Shows the model's detail lines in the wait window and lets it paint (paint messages only).
+  void UpdateWait(const dialogs::WaitModel& model) override;
 
   // The wait window's line, changed while it is shown (no effect without one).
   void SetWaitText(const std::string& text);

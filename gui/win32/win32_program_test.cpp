@@ -30,14 +30,6 @@ namespace {
 
 using namespace gui::win32::test;
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  ::CloseHandle(f);
-}
-
 std::string ReadBytes(const std::string& path) {
   std::string bytes;
   HANDLE f = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
@@ -66,26 +58,6 @@ void CopyFlatFolder(const std::string& from, const std::string& to) {
   ::FindClose(search);
 }
 
-// The import file: the three titles the header check needs, `rows` customers C101, C102, ...
-std::string ImportCsv(int rows) {
-  std::string titles[20];
-  titles[0] = company::Thai("รหัสลูกค้า");
-  titles[1] = company::Thai("ชื่อลูกหนี้/ลูกค้า");
-  titles[15] = company::Thai("วางบิล 1");
-  std::string text;
-  for (int c = 0; c < 20; ++c) text += (c ? "," : "") + titles[c];
-  text += "\r\n";
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 0; c < 20; ++c) {
-      if (c) text += ",";
-      if (c == 0) text += "C" + std::to_string(100 + r);
-      if (c == 1) text += company::Thai("บริษัท ทดสอบ ") + std::to_string(r);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
-
 TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
   // IMPCUST_GUI_RUN_DIR keeps the run's folders where a later step compares them with the
   // sets another import writes from the same file; otherwise a fresh temporary folder.
@@ -112,7 +84,10 @@ TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
   // The company as it was before the run (the close writes ARINFO.DAT back).
   ::CopyFileA((company_dir + "\\ARINFO.DAT").c_str(), (scratch + "\\ARINFO.DAT.before").c_str(),
               FALSE);
-  WriteBytes(csv, ImportCsv(3));
+  // Three customers and a row without a code, which the import skips and offers to save.
+  WriteBytes(csv, ImportCsv(3, 1));
+  const std::string not_added = scratch + "\\customers-not-added.csv";
+  ::DeleteFileA(not_added.c_str());
   ::SetCurrentDirectoryA(start.c_str());
   config::ResetSettings();
 
@@ -166,12 +141,38 @@ TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
     EXPECT_TRUE(::IsWindowEnabled(import));
     EXPECT_EQ(::GetFocus(), import);
     Screenshot(hwnd, "main_window_ready");
+    // The completion message counts the outcomes, one line each; the window fits every line.
     script.Expect<MessageWindow>([&](MessageWindow& message) {
-      EXPECT_EQ(WindowText(message.hwnd()), L"Information");
-      EXPECT_EQ(WindowText(::GetDlgItem(message.hwnd(), kIdText)), L"การทำงานเสร็จเรียบร้อยแล้ว");
-      Screenshot(message.hwnd(), "completion");
+      HWND box = message.hwnd();
+      EXPECT_EQ(WindowText(box), L"Information");
+      HWND label = ::GetDlgItem(box, kIdText);
+      EXPECT_EQ(WindowText(label),
+                L"การทำงานเสร็จเรียบร้อยแล้ว\n"
+                L"เพิ่มแล้ว: 3 แถว\n"
+                L"มีอยู่แล้ว: 0 แถว\n"
+                L"ข้าม (ไม่มีรหัสลูกค้า): 1 แถว\n"
+                L"ข้าม (รหัสลูกค้ายาวเกิน 10 ตัวอักษร): 0 แถว\n"
+                L"ถูกปฏิเสธ: 0 แถว");
+      const RECT text = PlaceOf(label);
+      const int line_height = TextExtent(FormFont(), L"ก").cy;
+      EXPECT_GE(text.bottom - text.top, 6 * line_height);
+      EXPECT_GE(text.right - text.left,
+                TextWidth(FormFont(), L"ข้าม (รหัสลูกค้ายาวเกิน 10 ตัวอักษร): 0 แถว"));
+      EXPECT_LT(text.bottom, PlaceOf(::GetDlgItem(box, kIdYes)).top);
+      EXPECT_LE(text.right, ClientSize(box).cx);
+      Screenshot(box, "completion");
       completed = true;
       PressKey(VK_RETURN);
+    });
+    // Then the question whether to save the row not added, beside the CSV: Yes.
+    script.Expect<QuestionWindow>([&](QuestionWindow& question) {
+      const std::wstring text = WindowText(::GetDlgItem(question.hwnd(), kIdText));
+      EXPECT_EQ(text.rfind(L"ต้องการบันทึกแถวที่ไม่ได้เพิ่ม 1 แถว", 0), 0u) << WideToText(text);
+      EXPECT_NE(text.find(L"customers-not-added.csv"), std::wstring::npos);
+      EXPECT_LE(PlaceOf(::GetDlgItem(question.hwnd(), kIdText)).right,
+                ClientSize(question.hwnd()).cx);
+      Screenshot(question.hwnd(), "save_not_added");
+      Click(::GetDlgItem(question.hwnd(), kIdYes));
     });
     // Import has the focus and is the default button: Enter starts it.
     PressKey(VK_RETURN, false, false, false, import);
@@ -188,6 +189,10 @@ TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
   EXPECT_TRUE(completed);
   EXPECT_TRUE(script.Done());
   EXPECT_EQ(script.Failures(), "");
+  // The row not added, in the file beside the CSV, with its reason column.
+  const std::string saved = ReadBytes(not_added);
+  EXPECT_NE(saved.find(company::Thai("บริษัท ทดสอบ 4")), std::string::npos) << saved;
+  EXPECT_NE(saved.find("reason"), std::string::npos) << saved;
   // The new company is on the list for the next start.
   EXPECT_EQ(ReadBytes(start + "\\USERDRV.INI").rfind(company::Thai("บริษัท ทดสอบ") + ";", 0), 0u);
 

@@ -6,9 +6,37 @@
 
 #include <gtest/gtest.h>
 
+#include "company/company_texts.h"
 #include "gui/win32/program.h"
 
 namespace gui::win32::test {
+
+std::string ImportCsv(int rows, int empty_codes) {
+  std::string titles[20];
+  titles[0] = company::Thai("รหัสลูกค้า");
+  titles[1] = company::Thai("ชื่อลูกหนี้/ลูกค้า");
+  titles[15] = company::Thai("วางบิล 1");
+  std::string text;
+  for (int c = 0; c < 20; ++c) text += (c ? "," : "") + titles[c];
+  text += "\r\n";
+  for (int r = 1; r <= rows + empty_codes; ++r) {
+    for (int c = 0; c < 20; ++c) {
+      if (c) text += ",";
+      if (c == 0 && r <= rows) text += "C" + std::to_string(100 + r);
+      if (c == 1) text += company::Thai("บริษัท ทดสอบ ") + std::to_string(r);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  HANDLE f = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  ::CloseHandle(f);
+}
 
 void Screenshot(HWND window, const std::string& name) {
   const char* dir = std::getenv("IMPCUST_SCREENSHOT_DIR");

@@ -75,6 +75,14 @@ inline int DefaultButtonId(HWND window) {
   return HIWORD(r) == DC_HASDEFID ? LOWORD(r) : 0;
 }
 
+// An import file (code page 874): the three titles the header check needs in 20 columns, then
+// `rows` customers C101, C102, ... named "บริษัท ทดสอบ N", then `empty_codes` rows without a
+// customer code.
+std::string ImportCsv(int rows, int empty_codes = 0);
+
+// Writes `bytes` to the file `path` (replacing it).
+void WriteBytes(const std::string& path, const std::string& bytes);
+
 // Saves the window as it is on the screen to $IMPCUST_SCREENSHOT_DIR/<name>.bmp (nothing
 // without that variable).
 void Screenshot(HWND window, const std::string& name);

@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "app/import_run.h"
 #include "app/main_window.h"
 #include "company/company_editor.h"
 #include "company/company_texts.h"
@@ -146,7 +149,7 @@ TEST(Win32MessageWindows, LongTextWidensTheWindow) {
 TEST(Win32WaitWindow, ShowsChangesAndHides) {
   Win32Presenter presenter;
   HWND before = ::GetForegroundWindow();
-  presenter.ShowWait({"Please Wait...", company::Thai("รอสักครู่...")});
+  presenter.ShowWait({"Please Wait...", company::Thai("รอสักครู่..."), ""});
   ASSERT_NE(presenter.wait(), nullptr);
   HWND hwnd = presenter.wait()->hwnd();
   EXPECT_TRUE(::IsWindowVisible(hwnd));
@@ -163,6 +166,71 @@ TEST(Win32WaitWindow, ShowsChangesAndHides) {
   presenter.HideWait();
   EXPECT_EQ(presenter.wait(), nullptr);
   EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+// The wait window with the import's lines under its text: the designed size without lines,
+// wider and taller for one line and taller again for two, always centred on the screen, every
+// line inside the window; back to the design when the lines go.
+TEST(Win32WaitWindow, GrowsForTheProgressLinesAndStaysCentred) {
+  const std::string progress = app::ImportProgress::ProgressText(1200, 4000);
+  const std::string lock_wait = app::ImportProgress::LockWaitText(7000000);
+  const struct {
+    std::string detail;
+    int lines;
+  } cases[] = {{"", 0}, {progress, 1}, {progress + "\n" + lock_wait, 2}, {"", 0}};
+  for (int dpi : {96, 144}) {
+    OverrideDpiForTesting(dpi);
+    Win32Presenter presenter;
+    presenter.ShowWait({"Please Wait...", company::Thai("รอสักครู่..."), ""});
+    ASSERT_NE(presenter.wait(), nullptr);
+    HWND hwnd = presenter.wait()->hwnd();
+    const SIZE design = ClientSize(hwnd);
+    EXPECT_EQ(design.cx, Scale(WaitWindow::kWidth - 2));
+    EXPECT_EQ(design.cy, Scale(WaitWindow::kHeight - 2));
+    int previous_height = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi, " + std::to_string(c.lines) + " lines");
+      dialogs::WaitModel model{"Please Wait...", company::Thai("รอสักครู่..."), c.detail};
+      presenter.UpdateWait(model);
+      EXPECT_TRUE(::IsWindowVisible(hwnd));
+      EXPECT_EQ(presenter.wait()->PanelText(), L"รอสักครู่...");
+      EXPECT_EQ(presenter.wait()->DetailText(), TextToWide(c.detail));
+      const SIZE client = ClientSize(hwnd);
+      HWND detail = ::GetDlgItem(hwnd, WaitWindow::kIdDetail);
+      if (c.lines == 0) {
+        EXPECT_EQ(client.cx, design.cx);
+        EXPECT_EQ(client.cy, design.cy);
+        EXPECT_FALSE(::IsWindowVisible(detail));
+      } else {
+        const RECT lines = PlaceOf(detail);
+        const RECT band = PlaceOf(::GetDlgItem(hwnd, WaitWindow::kIdPanel));
+        EXPECT_TRUE(::IsWindowVisible(detail));
+        EXPECT_GE(client.cx, design.cx);
+        EXPECT_GT(client.cy, previous_height);
+        // Under the waiting text's band, wide and tall enough for its lines, inside the window.
+        EXPECT_GE(lines.top, band.bottom);
+        EXPECT_LE(lines.bottom, client.cy);
+        EXPECT_LE(lines.right, client.cx);
+        EXPECT_GE(lines.right - lines.left,
+                  TextWidth(FormFont(13), TextToWide(lock_wait)) * (c.lines - 1));
+        EXPECT_GE(lines.right - lines.left, TextWidth(FormFont(13), TextToWide(progress)));
+        EXPECT_GE(lines.bottom - lines.top, c.lines * TextExtent(FormFont(13), L"ก").cy);
+        EXPECT_EQ(band.right - band.left, client.cx);
+      }
+      previous_height = client.cy;
+      // Centred: the middle of the window is the middle of the screen across, and within the
+      // few pixels the centring raises it from the middle down.
+      RECT outer;
+      ::GetWindowRect(hwnd, &outer);
+      const int screen_x = ::GetSystemMetrics(SM_CXSCREEN);
+      const int screen_y = ::GetSystemMetrics(SM_CYSCREEN);
+      EXPECT_LE(std::abs(outer.left + outer.right - screen_x), 2);
+      EXPECT_LE(std::abs(outer.top + outer.bottom + 2 * 5 - screen_y), 4);
+      if (c.lines == 2 && dpi == 96) Screenshot(hwnd, "wait_progress");
+    }
+    presenter.HideWait();
+  }
+  OverrideDpiForTesting(0);
 }
 
 class Win32CompanyWindows : public ::testing::Test {
@@ -401,6 +469,208 @@ TEST(Win32MainWindow, PlacesAtTwoDpisAndTheFixMarkerKey) {
     window.Bind(nullptr);
   }
   OverrideDpiForTesting(0);
+}
+
+class FixedCompany : public app::CompanyChooser {
+ public:
+  explicit FixedCompany(std::string dir) : dir_(std::move(dir)) {}
+  bool ChooseCompany(std::string* dir) override {
+    *dir = dir_;
+    return true;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// The main window over a controller that has a company open, and CSV files in a folder of their
+// own: good.csv passes the header check, short.csv has too few columns, missing.csv is not there.
+class Win32MainWindowKeys : public Win32CompanyWindows {
+ protected:
+  void SetUp() override {
+    Win32CompanyWindows::SetUp();
+    company_ = scratch_ + "\\company";
+    csv_folder_ = scratch_ + "\\csv";
+    ::CreateDirectoryA(company_.c_str(), nullptr);
+    ::CreateDirectoryA(csv_folder_.c_str(), nullptr);
+    WriteBytes(company_ + "\\ARINFO.DAT", "");
+    good_ = csv_folder_ + "\\good.csv";
+    short_ = csv_folder_ + "\\short.csv";
+    missing_ = csv_folder_ + "\\missing.csv";
+    WriteBytes(good_, ImportCsv(2));
+    WriteBytes(short_, "a,b,c\r\n1,2,3\r\n");
+  }
+  // Puts `path` into the path field as the user would: emptied, then typed.
+  static void TypePath(HWND field, const std::string& path) {
+    ::SetFocus(field);
+    ClearEdit(field);
+    TypeText(field, PathToWide(path));
+  }
+  // The window's control that has the focus, as the controller names it.
+  app::FocusTarget Focused(HWND window) const {
+    HWND focus = ::GetFocus();
+    if (focus == ::GetDlgItem(window, MainWindow::kIdPath)) return app::FocusTarget::kPathEdit;
+    if (focus == ::GetDlgItem(window, MainWindow::kIdImport))
+      return app::FocusTarget::kImportButton;
+    if (focus == ::GetDlgItem(window, MainWindow::kIdExit)) return app::FocusTarget::kExitButton;
+    return app::FocusTarget::kNone;
+  }
+  std::string company_, csv_folder_, good_, short_, missing_;
+};
+
+// A typed path is loaded by Enter in the field or by leaving it for another control; until
+// then, and after a file that cannot be opened or fails the header check, "Import" is disabled;
+// a held Enter's repeats do nothing; Ctrl+Enter, F4 and Alt+Down in the field open the file
+// dialog in the last CSV's folder without changing the current directory; Enter on "Exit"
+// exits.
+TEST_F(Win32MainWindowKeys, TypedPathEnterLeavingTheFieldAndTheDialogKeys) {
+  MainWindow window;
+  FixedCompany chooser(company_);
+  app::TForm1 controller(&window, &chooser);
+  window.Bind(&controller);
+  ASSERT_TRUE(controller.FormCreate());
+  window.Show();
+  HWND hwnd = window.hwnd();
+  HWND path = ::GetDlgItem(hwnd, MainWindow::kIdPath);
+  HWND import = ::GetDlgItem(hwnd, MainWindow::kIdImport);
+  HWND exit = ::GetDlgItem(hwnd, MainWindow::kIdExit);
+  ModalScript script;
+  const auto import_enabled = [&] {
+    EXPECT_EQ(::IsWindowEnabled(import) != FALSE, controller.ImportEnabled());
+    return controller.ImportEnabled();
+  };
+
+  // Typed: the controller has the text, "Import" waits; Enter in the field loads it.
+  TypePath(path, good_);
+  EXPECT_EQ(controller.PathText(), good_);
+  EXPECT_FALSE(import_enabled());
+  PressKey(VK_RETURN, false, false, false, path);
+  EXPECT_EQ(controller.State(), app::MainState::kReadyToImport);
+  EXPECT_TRUE(import_enabled());
+  EXPECT_EQ(Focused(hwnd), controller.Focus());
+  EXPECT_EQ(Focused(hwnd), app::FocusTarget::kImportButton);
+
+  // A repeat of a held Enter on "Import" does not import.
+  ::PostMessageW(import, WM_KEYDOWN, VK_RETURN, 1 | (LPARAM{1} << 30));
+  PumpPending();
+  EXPECT_EQ(controller.State(), app::MainState::kReadyToImport);
+  EXPECT_FALSE(window.Closed());
+
+  // A file that cannot be opened, loaded by leaving the field for "Exit": the reader's error,
+  // then "Import" disabled; Enter then imports nothing.
+  TypePath(path, missing_);
+  EXPECT_FALSE(import_enabled());
+  script.Expect<MessageWindow>([&](MessageWindow& message) {
+    EXPECT_EQ(WindowText(message.hwnd()), L"Error");
+    PressKey(VK_RETURN);
+  });
+  ::SetFocus(exit);
+  PumpPending();
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(controller.LastLoadError().empty(), false);
+  EXPECT_FALSE(import_enabled());
+  PressKey(VK_RETURN, false, false, false, path);
+  EXPECT_EQ(controller.State(), app::MainState::kReadyNoFile);
+  EXPECT_FALSE(window.Closed());
+
+  // A file that fails the header check: two lines (the message and the check that failed), the
+  // path emptied, "Import" disabled.
+  TypePath(path, short_);
+  script.Expect<MessageWindow>([&](MessageWindow& message) {
+    HWND label = ::GetDlgItem(message.hwnd(), kIdText);
+    const std::wstring text = WindowText(label);
+    EXPECT_EQ(text.rfind(L"Can not load file.\n", 0), 0u) << WideToText(text);
+    EXPECT_GE(PlaceOf(label).bottom - PlaceOf(label).top, 2 * TextExtent(FormFont(), L"C").cy);
+    EXPECT_LT(PlaceOf(label).bottom, PlaceOf(::GetDlgItem(message.hwnd(), kIdYes)).top);
+    EXPECT_LE(PlaceOf(label).right, ClientSize(message.hwnd()).cx);
+    Screenshot(message.hwnd(), "header_error");
+    PressKey(VK_RETURN);
+  });
+  PressKey(VK_RETURN, false, false, false, path);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(WindowText(path), L"");
+  EXPECT_FALSE(import_enabled());
+  EXPECT_EQ(Focused(hwnd), controller.Focus());
+
+  // The dialog keys in the path field; the same keys elsewhere open nothing.
+  EXPECT_FALSE(controller.LastCsvFolder().empty());
+  wchar_t cwd_before[MAX_PATH];
+  ::GetCurrentDirectoryW(MAX_PATH, cwd_before);
+  std::wstring opened_in;
+  int dialogs_seen = 0;
+  MainWindow::SetOpenDialogDriver([&](HWND dialog) {
+    ++dialogs_seen;
+    wchar_t folder[MAX_PATH] = {};
+    ::SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+    opened_in = folder;
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  const struct {
+    UINT key;
+    bool ctrl, alt;
+    bool in_path;
+    bool opens;
+  } keys[] = {
+      {VK_RETURN, true, false, true, true}, {VK_F4, false, false, true, true},
+      {VK_DOWN, false, true, true, true},   {VK_F4, false, false, false, false},
+      {VK_DOWN, true, true, true, false},   {VK_F4, true, false, true, false},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(std::to_string(k.key) + (k.ctrl ? " ctrl" : "") + (k.alt ? " alt" : "") +
+                 (k.in_path ? " in the path field" : " on Exit"));
+    const int before = dialogs_seen;
+    opened_in.clear();
+    PressKey(k.key, k.ctrl, k.alt, false, k.in_path ? path : exit);
+    EXPECT_EQ(dialogs_seen, before + (k.opens ? 1 : 0));
+    if (k.opens) {
+      EXPECT_EQ(::lstrcmpiW(opened_in.c_str(), PathToWide(csv_folder_).c_str()), 0)
+          << WideToText(opened_in);
+    }
+    wchar_t cwd_after[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, cwd_after);
+    EXPECT_STREQ(cwd_before, cwd_after);
+    EXPECT_FALSE(window.Closed());
+  }
+  MainWindow::SetOpenDialogDriver(nullptr);
+  EXPECT_EQ(script.Failures(), "");
+
+  // Enter on "Exit" exits.
+  ::SetFocus(exit);
+  PumpPending();
+  PressKey(VK_RETURN, false, false, false, exit);
+  EXPECT_TRUE(window.Closed());
+  EXPECT_EQ(controller.State(), app::MainState::kEnded);
+  window.Bind(nullptr);
+}
+
+// A click on "Exit" that takes the focus from a typed path exits: the path is not loaded under
+// the pressed button (which would show its error and lose the click).
+TEST_F(Win32MainWindowKeys, ClickOnExitAfterTypingExits) {
+  MainWindow window;
+  FixedCompany chooser(company_);
+  app::TForm1 controller(&window, &chooser);
+  window.Bind(&controller);
+  ASSERT_TRUE(controller.FormCreate());
+  window.Show();
+  HWND exit = ::GetDlgItem(window.hwnd(), MainWindow::kIdExit);
+  ModalScript script;  // no window expected
+  TypePath(::GetDlgItem(window.hwnd(), MainWindow::kIdPath), missing_);
+  // The button pressed: it takes the focus; the release clicks it.
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_LBUTTON] = 0x80;
+  ::SetKeyboardState(keys);
+  ::SetFocus(exit);
+  PumpPending();
+  keys[VK_LBUTTON] = 0;
+  ::SetKeyboardState(keys);
+  EXPECT_EQ(::GetFocus(), exit);
+  EXPECT_TRUE(controller.LastLoadError().empty());
+  Click(exit);
+  EXPECT_TRUE(window.Closed());
+  EXPECT_EQ(controller.State(), app::MainState::kEnded);
+  EXPECT_EQ(script.Failures(), "");
+  window.Bind(nullptr);
 }
 
 }  // namespace
