@@ -1,4 +1,5 @@
 // End-to-end tests of impcust-cli: real processes on real files, through the real engine.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -40,6 +41,13 @@ std::string ReadFile(const fs::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+// What a program printed, with line ends as "\n": on Windows the console streams are text
+// streams that write every "\n" as "\r\n".
+std::string ReadPrinted(const fs::path& path) {
+  std::string text = ReadFile(path);
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
 }
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -271,10 +279,9 @@ TEST_F(CliTest, DataFileErrorIsExplainedFromTheStartupCatalogue) {
                                   startup_.string(), "--no-progress", csv.string()},
                                  options),
             3);
-  const std::string out = ReadFile(root_ / "out.txt");
+  const std::string out = ReadPrinted(root_ / "out.txt");
   const size_t error_line = out.find("10070: ");
-  const size_t explanation =
-      out.find("The data file is damaged.\r\n\r\nRestore it from a backup.\r\n");
+  const size_t explanation = out.find("The data file is damaged.\n\nRestore it from a backup.\n");
   ASSERT_NE(error_line, std::string::npos) << out;
   ASSERT_NE(explanation, std::string::npos) << out;
   EXPECT_LT(error_line, explanation) << out;
@@ -490,7 +497,7 @@ TEST_F(CliTest, TheBatchSummaryReportAndRejectsAgreeWithTheDesktopCompletion) {
   for (const auto& [key, value] : counts) EXPECT_EQ(report[key], value) << key;
   EXPECT_EQ(report["encoding"], "utf-8");
   // The batch shows the same completion message and prints the same counts.
-  EXPECT_NE(ReadFile(err).find("Information: " + platform::Cp874ToUtf8(completion) + "\n"),
+  EXPECT_NE(ReadPrinted(err).find("Information: " + platform::Cp874ToUtf8(completion) + "\n"),
             std::string::npos);
   EXPECT_EQ(ReadFile(out).rfind("8 rows: 3 added, 1 skipped (empty code), 1 skipped (code too "
                                 "long), 1 skipped (exists), 1 refused, 1 refused (not in code "
@@ -548,7 +555,7 @@ TEST_F(CliTest, EncodingOptionDecidesHowTheBytesAreRead) {
       EXPECT_EQ(r["encoding"], c.read_as) << c.name;
       EXPECT_EQ(r["added"], 1) << c.name;
     } else if (c.read_as != nullptr) {
-      EXPECT_NE(ReadFile(err).find("Error: Can not load file.\n" + std::string(c.read_as)),
+      EXPECT_NE(ReadPrinted(err).find("Error: Can not load file.\n" + std::string(c.read_as)),
                 std::string::npos)
           << c.name << ": " << ReadFile(err);
     }
