@@ -470,6 +470,7 @@ int MarkIfHalfDone(FileBlock* fb, int k, uint64_t changes_before, int result) {
     HeaderState& hs = fb->headers[static_cast<size_t>(k)];
     if (ReadHeader(*fb, k)) {
       hs.header_dirty = false;
+      hs.root_after_gained = false;
       fb->row_count = std::max(fb->row_count, hs.slots_used);
     }
     hs.path_valid = false;
@@ -515,6 +516,7 @@ int DeleteFromTreeBody(FileBlock* fb, int k, const uint8_t* key, int32_t ref) {
       t.pool.FreePage(root);
       t.hs.root = next;
       t.hs.header_dirty = true;
+      t.hs.root_after_gained = next != 0;
     }
   }
   return StatusOk() ? 1 : -1;

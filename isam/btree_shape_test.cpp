@@ -153,8 +153,8 @@ class BTreeShapeTest : public ::testing::TestWithParam<int> {
 
 Item Sep(int key, int32_t child) { return K(key, child); }
 
-TEST_P(BTreeShapeTest, InsertRotatesIntoASiblingOrSplits) {
-  const std::vector<ShapeCase> cases = {
+std::vector<ShapeCase> InsertCases() {
+  return {
       {"full leaf, right sibling of 30: 47 stay, 46 go",
        {{1, Leaf(Keys(2, 124, 2))}, {2, Leaf(Keys(202, 260, 2))}, {3, Node(1, {Sep(200, 2)})}},
        3,
@@ -209,7 +209,10 @@ TEST_P(BTreeShapeTest, InsertRotatesIntoASiblingOrSplits) {
        3,
        {}},
   };
-  for (const ShapeCase& c : cases) Check(c);
+}
+
+TEST_P(BTreeShapeTest, InsertRotatesIntoASiblingOrSplits) {
+  for (const ShapeCase& c : InsertCases()) Check(c);
 }
 
 // Three levels: a leaf split pushes its median into a full inner page, which then rotates
@@ -332,27 +335,22 @@ TEST_P(BTreeShapeTest, RemoveBorrowsMergesAndCollapsesTheRoot) {
   for (const ShapeCase& c : RemovalCases()) Check(c);
 }
 
-// A writer that dies between two writes of the publish that follows a removal: for every
-// write N of the unlock, a run stops the unlock at write N (nothing from N on reaches the
-// file) and reads the index straight from the file. Every key that was in the file and was
-// not removed must still be found, whichever pages were rewritten by then: the pages that
-// take items are written before those that give them up, and a freed page's chain link,
-// which overwrites its head, only after no page leads to it.
-TEST_P(BTreeShapeTest, AWriterStoppedBetweenTwoWritesOfARemovalLosesNoOtherKey) {
-  platform::FaultEnv fault(platform::Env::Default());
-  StopEngine();
-  ResetEngine(&fault);
-  ASSERT_EQ(StartEngine(2, GetParam()), GetParam());
-  for (const ShapeCase& c : RemovalCases()) {
-    // A page freed and taken again by a split within one lock is rewritten in place while
-    // the file's tree may still lead to it: no write order covers that, and such cases are
-    // left out here.
-    if (std::any_of(c.ops.begin(), c.ops.end(), [](const Op& op) { return op.insert; })) continue;
+// A writer that dies between two writes of a publish: for every write N of the unlock, a run
+// stops the unlock at write N (nothing from N on reaches the file) and reads the index
+// straight from the file, within the page count its header gives. Every key that was in the
+// file and was not removed must still be found, whichever pages were rewritten by then: new
+// pages are written before the header counts them and before any page leads to them, pages
+// that take items before those that give them up, and a freed page's chain link, which
+// overwrites its head, only after no page leads to it.
+void CheckStoppedPublishes(platform::FaultEnv& fault, const std::vector<ShapeCase>& cases) {
+  for (const ShapeCase& c : cases) {
     std::set<std::string> kept;
     for (const auto& [n, page] : c.pages) {
       for (const Item& it : page.items) kept.insert(it.key);
     }
-    for (const Op& op : c.ops) kept.erase(op.key.key);
+    for (const Op& op : c.ops) {
+      if (!op.insert) kept.erase(op.key.key);
+    }
     bool completed = false;
     for (int stop_at = 1; !completed && stop_at < 40; ++stop_at) {
       SCOPED_TRACE(c.name + ", stopped at write " + std::to_string(stop_at));
@@ -381,11 +379,46 @@ TEST_P(BTreeShapeTest, AWriterStoppedBetweenTwoWritesOfARemovalLosesNoOtherKey) 
                         [&](const std::string& key, int32_t) { found.insert(key); });
       EXPECT_TRUE(v.readable) << v.error;
       for (const std::string& key : kept) EXPECT_EQ(found.count(key), 1u) << "key " << key;
+      // No tree page in the file leads to a page its header does not count yet: the engine
+      // would refuse such a tree as damaged. (The free chain may be caught half-way: a freed
+      // page's link is written last.)
+      for (const std::string& defect : v.defects) {
+        const bool tree_link = defect.find("(child of page ") != std::string::npos;
+        EXPECT_FALSE(tree_link && defect.find(" is outside 1..") != std::string::npos) << defect;
+      }
       fault.Reset();
       CloseDataFile(fb);
     }
     EXPECT_TRUE(completed) << c.name;
   }
+}
+
+TEST_P(BTreeShapeTest, AWriterStoppedBetweenTwoWritesOfAnInsertLosesNoKey) {
+  platform::FaultEnv fault(platform::Env::Default());
+  StopEngine();
+  ResetEngine(&fault);
+  ASSERT_EQ(StartEngine(2, GetParam()), GetParam());
+  CheckStoppedPublishes(fault, InsertCases());
+  StopEngine();
+  ResetEngine();
+  ASSERT_EQ(StartEngine(2, GetParam()), GetParam());
+}
+
+TEST_P(BTreeShapeTest, AWriterStoppedBetweenTwoWritesOfARemovalLosesNoOtherKey) {
+  platform::FaultEnv fault(platform::Env::Default());
+  StopEngine();
+  ResetEngine(&fault);
+  ASSERT_EQ(StartEngine(2, GetParam()), GetParam());
+  // A page freed and taken again by a split within one lock is rewritten in place while the
+  // file's tree may still lead to it: no write order covers that, and such cases are left
+  // out here.
+  std::vector<ShapeCase> removals;
+  for (const ShapeCase& c : RemovalCases()) {
+    if (std::none_of(c.ops.begin(), c.ops.end(), [](const Op& op) { return op.insert; })) {
+      removals.push_back(c);
+    }
+  }
+  CheckStoppedPublishes(fault, removals);
   StopEngine();
   ResetEngine();
   ASSERT_EQ(StartEngine(2, GetParam()), GetParam());

@@ -416,6 +416,7 @@ FileBlock* OpenFiles(const std::string& data_name, const std::string& index_name
     fb->row_count = std::max(fb->row_count, hs.slots_used);
     hs.path.depth = 0;
     hs.header_dirty = false;
+    hs.root_after_gained = false;
     hs.last_from_free = false;
     hs.path_valid = false;
   }

@@ -46,6 +46,10 @@ struct HeaderState {
   bool duplicates = false;
   bool header_dirty = false;
   bool header_written = false;
+  // The root moved down to a page the file already holds (the tree lost a level): the
+  // publish writes this header only after the pages that took items in, so the file's
+  // header never names a root that lacks keys it leads to.
+  bool root_after_gained = false;
   bool last_from_free = false;
   bool path_valid = false;
   uint8_t key_length = 0;

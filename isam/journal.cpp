@@ -98,6 +98,7 @@ Step ReplayHeader(FileBlock& fb, int64_t& pos) {
   }
   if (!WriteHeader(fb, k)) return Step::kFail;
   hs.header_dirty = false;
+  hs.root_after_gained = false;
   pos += 2 + kHeaderEntryRest;
   return Step::kNext;
 }

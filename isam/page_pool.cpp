@@ -1,5 +1,7 @@
 #include "isam/page_pool.h"
 
+#include <climits>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -356,14 +358,19 @@ bool PagePool::FlushPages(FileBlock* fb, bool release) {
 
 bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
   // The same pages as a flush, in an order that keeps every key already in the file
-  // reachable at each step, should the writer be stopped between two writes: first the
-  // pages new to the tree (nothing in the file leads to them yet), then the pages that only
-  // gained items (a parent now leading to a new page, a sibling that took rotated items),
-  // then the index headers (a new root), then the pages that gave items up, parents before
-  // children, and last the chain links of pages the change freed (the link overwrites the
-  // page's head, so it waits until no page in the file leads there any more). Each group
-  // keeps the least-recently-used order among itself, and the bytes each write stores are
-  // the same as in any other order.
+  // reachable at each step, should the writer be stopped between two writes:
+  //  1. the pages new to the tree (nothing in the file leads to them yet);
+  //  2. the index headers: a new root (written in step 1) and a page count that covers the
+  //     new pages, before any page in the file leads to a page beyond the old count;
+  //  3. the pages that only gained items (a parent now leading to a new page, a sibling that
+  //     took rotated or merged items);
+  //  4. the headers whose root moved down to a page the file already holds, once that page
+  //     holds what it took in;
+  //  5. the pages that gave items up, parents before children;
+  //  6. the chain links of pages the change freed (the link overwrites the page's head, so it
+  //     waits until no page in the file leads there any more).
+  // Each group keeps the least-recently-used order among itself, and the bytes each write
+  // stores are the same as in any other order.
   std::vector<int>& mine = order_;
   const size_t count = CollectDirty(fb);
   // Rank in the write order: 0 new, 1 only gained, 2 + depth gave up. A stable insertion
@@ -378,25 +385,29 @@ bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
     for (; j > 0 && rank(mine[j - 1]) > rank(b); --j) mine[j] = mine[j - 1];
     mine[j] = b;
   }
-  size_t gave_up_from = 0;
-  while (gave_up_from < count && rank(mine[gave_up_from]) < 2) ++gave_up_from;
-  for (size_t i = 0; i < gave_up_from; ++i) {
-    if (!WritePage(mine[i])) return false;
-  }
-  for (int k = 1; k <= fb->key_count; ++k) {
-    HeaderState& hs = fb->headers[k];
-    if (!hs.header_dirty) continue;
-    hs.header_dirty = false;
-    hs.header_written = true;
-    if (!WriteIndexHeader(*fb, k)) {
-      hs.header_dirty = true;
-      return false;
+  size_t i = 0;
+  const auto write_pages_below = [&](int limit) {
+    for (; i < count && rank(mine[i]) < limit; ++i) {
+      if (!WritePage(mine[i])) return false;
     }
-  }
-  for (size_t i = gave_up_from; i < count; ++i) {
-    if (!WritePage(mine[i])) return false;
-  }
-  return WriteUnwrittenLinks(*fb);
+    return true;
+  };
+  const auto write_headers = [&](bool root_after_gained) {
+    for (int k = 1; k <= fb->key_count; ++k) {
+      HeaderState& hs = fb->headers[k];
+      if (!hs.header_dirty || hs.root_after_gained != root_after_gained) continue;
+      hs.header_dirty = false;
+      hs.header_written = true;
+      if (!WriteIndexHeader(*fb, k)) {
+        hs.header_dirty = true;
+        return false;
+      }
+      hs.root_after_gained = false;
+    }
+    return true;
+  };
+  return write_pages_below(1) && write_headers(false) && write_pages_below(2) &&
+         write_headers(true) && write_pages_below(INT_MAX) && WriteUnwrittenLinks(*fb);
 }
 
 void PagePool::DropBuffers(FileBlock* fb) {
