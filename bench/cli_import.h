@@ -1,0 +1,32 @@
+// The whole batch import as a user runs it: generated customer files in the CSV layout the
+// import reads, and one `impcust-cli import` process timed from start to exit with its peak
+// memory. Shared by the benchmarks that spawn the command.
+//
+// Contract that is easy to get wrong:
+//  * WriteCustomerCsv writes `rows` data rows with distinct 10-byte codes after the title row;
+//    the same `rows` always gives the same bytes.
+//  * RunCliImport imports into a fresh company folder under `root` (it creates the folder, an
+//    empty ARINFO.DAT and a start-up folder), never into an existing one; the command's output
+//    and error streams are discarded, its exit code tells success. Peak memory is the child's own (wait4's ru_maxrss), not the largest child
+//    so far; it is 0 where the system does not report it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// Writes the file and returns its size in bytes (0 when it could not be written).
+uint64_t WriteCustomerCsv(const std::string& path, int64_t rows);
+
+struct CliRun {
+  int exit_code = -1;       // -1: not started or not waited for
+  double seconds = 0;       // wall time from the start to the exit
+  uint64_t peak_rss = 0;    // bytes
+};
+
+// Runs `cli import` of `csv` into the company folder `company` (created here; must not exist).
+CliRun RunCliImport(const std::string& cli, const std::string& csv, const std::string& company,
+                    const std::string& startup_dir);
+
+}  // namespace bench
