@@ -93,6 +93,8 @@ CliRun RunCliImport(const std::string& cli, const std::string& csv, const std::s
   if (waited != pid) return run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.peak_rss = static_cast<uint64_t>(usage.ru_maxrss) * 1024;  // Linux reports kilobytes
+  run.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 #endif
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return run;

@@ -22,6 +22,7 @@ uint64_t WriteCustomerCsv(const std::string& path, int64_t rows);
 struct CliRun {
   int exit_code = -1;       // -1: not started or not waited for
   double seconds = 0;       // wall time from the start to the exit
+  double cpu_seconds = 0;   // the child's processor time, user and system
   uint64_t peak_rss = 0;    // bytes
 };
 

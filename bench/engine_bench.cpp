@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,6 +114,26 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// Processor time (user and system) of this process so far, in seconds. On a machine whose
+// cores are shared, wall time depends on the others' load; processor time much less so.
+double CpuSeconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return std::nan("");
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A timed stretch: wall and processor time from construction.
+struct Stopwatch {
+  Clock::time_point wall = Clock::now();
+  double cpu = CpuSeconds();
+  // Figures for `rows` rows done since construction.
+  std::map<std::string, double> Rates(int64_t rows) const {
+    const double cpu_seconds = CpuSeconds() - cpu;
+    return {{"rows_per_second", static_cast<double>(rows) / SecondsSince(wall)},
+            {"rows_per_cpu_second", static_cast<double>(rows) / cpu_seconds}};
+  }
+};
 
 // ---- figures kept for the closing table --------------------------------------------------
 
@@ -227,7 +248,7 @@ void BM_EngineImport(benchmark::State& state) {
         break;
       }
       state.ResumeTiming();
-      const Clock::time_point start = Clock::now();
+      const Stopwatch watch;
       bool ok = true;
       for (const Row& row : rows) {
         if (!set.ImportRow(row, record)) {
@@ -236,9 +257,9 @@ void BM_EngineImport(benchmark::State& state) {
           break;
         }
       }
-      const double seconds = SecondsSince(start);
+      const Figures rates = watch.Rates(count);
       state.PauseTiming();
-      if (ok) Keep("EngineImport", count, {{"rows_per_second", count / seconds}});
+      if (ok) Keep("EngineImport", count, rates);
     }
     fs::remove_all(dir);
     state.ResumeTiming();
@@ -351,7 +372,7 @@ void BM_SqliteImport(benchmark::State& state, bool wal) {
         break;
       }
       state.ResumeTiming();
-      const Clock::time_point start = Clock::now();
+      const Stopwatch watch;
       bool ok = true;
       for (const Row& row : rows) {
         if (!set.ImportRow(row, record)) {
@@ -360,11 +381,9 @@ void BM_SqliteImport(benchmark::State& state, bool wal) {
           break;
         }
       }
-      const double seconds = SecondsSince(start);
+      const Figures rates = watch.Rates(count);
       state.PauseTiming();
-      if (ok) {
-        Keep(wal ? "SqliteWal" : "SqliteRollback", count, {{"rows_per_second", count / seconds}});
-      }
+      if (ok) Keep(wal ? "SqliteWal" : "SqliteRollback", count, rates);
     }
     fs::remove_all(dir);
     state.ResumeTiming();
@@ -473,13 +492,13 @@ void BM_Floor(benchmark::State& state) {
         break;
       }
       state.ResumeTiming();
-      const Clock::time_point start = Clock::now();
+      const Stopwatch watch;
       bool ok = true;
       for (int64_t i = 0; ok && i < count; ++i) ok = set.ImportRow(static_cast<uint64_t>(i));
-      const double seconds = SecondsSince(start);
+      const Figures rates = watch.Rates(count);
       state.PauseTiming();
       if (ok) {
-        Keep("Floor", count, {{"rows_per_second", count / seconds}});
+        Keep("Floor", count, rates);
       } else {
         state.SkipWithError("a floor call failed");
       }
@@ -528,6 +547,7 @@ void BM_CliImport(benchmark::State& state) {
     } else {
       Keep("CliImport", count,
            {{"rows_per_second", count / run.seconds},
+            {"rows_per_cpu_second", count / run.cpu_seconds},
             {"peak_rss", static_cast<double>(run.peak_rss)},
             {"csv_bytes", static_cast<double>(csv.bytes)}});
       state.counters["peak_rss_mib"] = run.peak_rss / 1048576.0;
@@ -622,33 +642,38 @@ void PrintTable(const std::vector<int64_t>& sizes, int repeat, const std::string
   std::printf("\nImport speed: medians of %d runs each; load average (1, 5, 15 min) %s before, "
               "%s after.\nFigures from a shared, loaded machine: compare within one run.\n\n",
               repeat, load_before.c_str(), LoadAverage().c_str());
-  std::printf("%9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", "rows", "floor", "engine",
-              "sqlite", "sqlite", "import", "import/", "import/", "engine/", "engine/");
-  std::printf("%9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", "", "rows/s", "rows/s", "WAL",
-              "rollback", "rows/s", "floor", "WAL", "floor", "WAL");
-  for (int64_t n : sizes) {
-    const double floor = Median("Floor", n, "rows_per_second");
-    const double engine = Median("EngineImport", n, "rows_per_second");
-    const double wal = Median("SqliteWal", n, "rows_per_second");
-    const double rollback = Median("SqliteRollback", n, "rows_per_second");
-    const double import = Median("CliImport", n, "rows_per_second");
-    std::printf("%9lld %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", static_cast<long long>(n),
-                Cell(floor, "%.0f").c_str(), Cell(engine, "%.0f").c_str(),
-                Cell(wal, "%.0f").c_str(), Cell(rollback, "%.0f").c_str(),
-                Cell(import, "%.0f").c_str(), Cell(import / floor, "%.2f").c_str(),
-                Cell(import / wal, "%.2f").c_str(), Cell(engine / floor, "%.2f").c_str(),
-                Cell(engine / wal, "%.2f").c_str());
-  }
-  std::printf("Goals: import/floor >= 0.80 at 50,000 rows; import/WAL >= 2.00 at every size.\n");
-  for (const char* name : {"CliImport", "EngineImport", "Floor"}) {
-    const double big = Median(name, 1000000, "rows_per_second");
-    const double mid = Median(name, 100000, "rows_per_second");
-    if (!std::isnan(big) && !std::isnan(mid)) {
-      std::printf("Rate at 1,000,000 rows / rate at 100,000 rows, %s: %.2f%s\n", name, big / mid,
-                  std::strcmp(name, "CliImport") == 0 ? " (goal >= 0.70)" : "");
+  for (const char* figure : {"rows_per_second", "rows_per_cpu_second"}) {
+    const bool cpu = std::strcmp(figure, "rows_per_cpu_second") == 0;
+    std::printf("%s\n", cpu ? "\nBy processor time (user + system; rows per processor second), "
+                              "which the others' load disturbs less:"
+                            : "By wall time (rows per second):");
+    std::printf("%9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", "rows", "floor", "engine",
+                "sqlite", "sqlite", "import", "import/", "import/", "engine/", "engine/");
+    std::printf("%9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", "", "", "", "WAL", "rollback",
+                "process", "floor", "WAL", "floor", "WAL");
+    for (int64_t n : sizes) {
+      const double floor = Median("Floor", n, figure);
+      const double engine = Median("EngineImport", n, figure);
+      const double wal = Median("SqliteWal", n, figure);
+      const double rollback = Median("SqliteRollback", n, figure);
+      const double import = Median("CliImport", n, figure);
+      std::printf("%9lld %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", static_cast<long long>(n),
+                  Cell(floor, "%.0f").c_str(), Cell(engine, "%.0f").c_str(),
+                  Cell(wal, "%.0f").c_str(), Cell(rollback, "%.0f").c_str(),
+                  Cell(import, "%.0f").c_str(), Cell(import / floor, "%.2f").c_str(),
+                  Cell(import / wal, "%.2f").c_str(), Cell(engine / floor, "%.2f").c_str(),
+                  Cell(engine / wal, "%.2f").c_str());
+    }
+    for (const char* name : {"CliImport", "EngineImport", "Floor"}) {
+      const double big = Median(name, 1000000, figure);
+      const double mid = Median(name, 100000, figure);
+      if (!std::isnan(big) && !std::isnan(mid)) {
+        std::printf("Rate at 1,000,000 rows / rate at 100,000 rows, %s: %.2f%s\n", name,
+                    big / mid, std::strcmp(name, "CliImport") == 0 ? " (goal >= 0.70)" : "");
+      }
     }
   }
-
+  std::printf("Goals: import/floor >= 0.80 at 50,000 rows; import/WAL >= 2.00 at every size.\n");
   std::printf("\nPeak memory of the whole import (wait4's ru_maxrss), against the CSV's size:\n");
   std::printf("%9s %10s %10s %9s %22s\n", "rows", "CSV MiB", "peak MiB", "peak/CSV",
               "goal 1.5*CSV+16 MiB");
