@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -32,29 +33,58 @@ const char* const kParts[] = {
     "\xBA\xC3\xD4\xC9\xD1\xB7", "\xE0\xA8\xC3\xD4\xAD", "\xBE\xD2\xB3\xD4\xAA\xC2\xEC",
     "\xB7\xCD\xA7\xA4\xD3",     "\xCA\xC2\xD2\xC1",     "\xA8\xD3\xA1\xD1\xB4"};
 
+void WriteTitleRow(std::ofstream& out) {
+  out << kCode << ',' << kName;
+  for (int c = 2; c < 20; ++c) out << ',' << (c == 15 ? kBilling : "");
+  out << "\r\n";
+}
+
+// Columns 3 to 20 of a data row, varied by `seed`.
+void WriteRowTail(std::ofstream& out, uint32_t seed) {
+  out << ",12/3 Road,District,Province 10110,02-123-4567,Contact," << 1 + seed % 3
+      << ",1234567890123,30,15/03/68,5," << (seed % 100000) << ".50,BKK,A,25,0,0,,\r\n";
+}
+
+uint64_t SizeOf(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<uint64_t>(size);
+}
+
 }  // namespace
 
 uint64_t WriteCustomerCsv(const std::string& path, int64_t rows) {
   {
     std::ofstream out(path, std::ios::binary);
-    out << kCode << ',' << kName;
-    for (int c = 2; c < 20; ++c) out << ',' << (c == 15 ? kBilling : "");
-    out << "\r\n";
+    WriteTitleRow(out);
     uint32_t seed = 12345;
     for (int64_t i = 0; i < rows; ++i) {
       seed = seed * 1103515245u + 12345u;
       // Distinct 10-byte codes in a scattered order (7919 is prime to 10^9).
       char code[16];
       std::snprintf(code, sizeof code, "C%09lld", static_cast<long long>((i * 7919) % 1000000000));
-      out << code << ',' << kParts[seed % 6] << ' ' << kParts[(seed >> 8) % 6] << ' ' << i
-          << ",12/3 Road,District,Province 10110,02-123-4567,Contact," << 1 + seed % 3
-          << ",1234567890123,30,15/03/68,5," << (seed % 100000) << ".50,BKK,A,25,0,0,,\r\n";
+      out << code << ',' << kParts[seed % 6] << ' ' << kParts[(seed >> 8) % 6] << ' ' << i;
+      WriteRowTail(out, seed);
     }
     if (!out) return 0;
   }
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(path, ec);
-  return ec ? 0 : static_cast<uint64_t>(size);
+  return SizeOf(path);
+}
+
+uint64_t WriteCustomerCsv(const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& customers) {
+  {
+    std::ofstream out(path, std::ios::binary);
+    WriteTitleRow(out);
+    uint32_t seed = 12345;
+    for (const auto& [code, name] : customers) {
+      seed = seed * 1103515245u + 12345u;
+      out << code << ',' << name;
+      WriteRowTail(out, seed);
+    }
+    if (!out) return 0;
+  }
+  return SizeOf(path);
 }
 
 CliRun RunCliImport(const std::string& cli, const std::string& csv, const std::string& company,

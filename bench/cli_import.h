@@ -3,8 +3,8 @@
 // memory. Shared by the benchmarks that spawn the command.
 //
 // Contract that is easy to get wrong:
-//  * WriteCustomerCsv writes `rows` data rows with distinct 10-byte codes after the title row;
-//    the same `rows` always gives the same bytes.
+//  * WriteCustomerCsv writes data rows with distinct codes after the title row; the same
+//    arguments always give the same bytes.
 //  * RunCliImport imports into a fresh company folder under `root` (it creates the folder, an
 //    empty ARINFO.DAT and a start-up folder), never into an existing one; the command's output
 //    and error streams are discarded, its exit code tells success. Peak memory is the child's own (wait4's ru_maxrss), not the largest child
@@ -13,11 +13,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
-// Writes the file and returns its size in bytes (0 when it could not be written).
+// Writes the file and returns its size in bytes (0 when it could not be written). The codes
+// rise with the row up to row 126,279 and the names fall into 36 groups, so the keys mostly go
+// to the trees' edges and to few leaves.
 uint64_t WriteCustomerCsv(const std::string& path, int64_t rows);
+// The same with the given (code, name) pairs, in their order, as columns 1 and 2; no code or
+// name may hold a comma, a quote or a line break.
+uint64_t WriteCustomerCsv(const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& customers);
 
 struct CliRun {
   int exit_code = -1;       // -1: not started or not waited for

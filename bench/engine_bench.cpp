@@ -14,8 +14,9 @@
 //                    LockDataFile, AddRecord, two InsertKey, UnlockDataFile;
 //   SqliteImport     the same unit of work on SQLite (one table, two indexes, one transaction
 //                    per row, synchronous=OFF), in WAL and in rollback-journal mode;
-//   CliImport        the whole `impcust-cli import` process on a generated CSV, timed from
-//                    spawn to exit, with its peak memory (wait4's ru_maxrss);
+//   CliImport        the whole `impcust-cli import` process on a CSV of the same customers
+//                    (codes in shuffled order, Thai names), timed from spawn to exit, with its
+//                    peak memory (wait4's ru_maxrss);
 // and, once: EngineLatency, the engine's unit of work through an Env whose every file call
 // waits R = 0, 200 or 1000 microseconds (a file server's round trip), on a set that already
 // holds 10,000 rows (and at R = 0 also 100,000 rows), with the calls per row by kind; EngineLookupWarm, LookupKey of present
@@ -529,7 +530,11 @@ void BM_CliImport(benchmark::State& state) {
   if (csv.bytes == 0) {
     csv.dir = BenchDir();
     csv.path = (fs::path(csv.dir) / "rows.csv").string();
-    csv.bytes = bench::WriteCustomerCsv(csv.path, count);
+    // The same customers as the engine's and SQLite's runs of this size, so that all of them
+    // insert the same keys in the same order.
+    std::vector<std::pair<std::string, std::string>> customers;
+    for (Row& row : MakeRows(count, 42)) customers.emplace_back(std::move(row.code), std::move(row.name));
+    csv.bytes = bench::WriteCustomerCsv(csv.path, customers);
   }
   const std::string cli = platform::SiblingExecutable("impcust-cli");
   for (auto _ : state) {
