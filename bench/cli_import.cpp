@@ -94,8 +94,8 @@ CliRun RunCliImport(const std::string& cli, const std::string& csv, const std::s
   fs::create_directories(company, ec);
   fs::create_directories(startup_dir, ec);
   std::ofstream(fs::path(company) / "ARINFO.DAT", std::ios::binary);
-  const std::vector<std::string> args = {"import",        "--company", company,
-                                         "--startup-dir", startup_dir, "--no-progress", csv};
+  const std::vector<std::string> args = {"import",    "--company",     company, "--startup-dir",
+                                         startup_dir, "--no-progress", csv};
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
 #ifdef _WIN32

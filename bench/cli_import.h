@@ -5,10 +5,11 @@
 // Contract that is easy to get wrong:
 //  * WriteCustomerCsv writes data rows with distinct codes after the title row; the same
 //    arguments always give the same bytes.
-//  * RunCliImport imports into a fresh company folder under `root` (it creates the folder, an
-//    empty ARINFO.DAT and a start-up folder), never into an existing one; the command's output
-//    and error streams are discarded, its exit code tells success. Peak memory is the child's own (wait4's ru_maxrss), not the largest child
-//    so far; it is 0 where the system does not report it.
+//  * RunCliImport imports into the company folder it is given, which must not exist yet (it
+//    creates the folder, an empty ARINFO.DAT and the start-up folder). The command's output and
+//    error streams are discarded; its exit code tells success. Peak memory and processor time
+//    are the child's own (wait4), not the largest child's so far; both are 0 where the system
+//    does not report them.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +29,10 @@ uint64_t WriteCustomerCsv(const std::string& path,
                           const std::vector<std::pair<std::string, std::string>>& customers);
 
 struct CliRun {
-  int exit_code = -1;       // -1: not started or not waited for
-  double seconds = 0;       // wall time from the start to the exit
-  double cpu_seconds = 0;   // the child's processor time, user and system
-  uint64_t peak_rss = 0;    // bytes
+  int exit_code = -1;      // -1: not started or not waited for
+  double seconds = 0;      // wall time from the start to the exit
+  double cpu_seconds = 0;  // the child's processor time, user and system
+  uint64_t peak_rss = 0;   // bytes
 };
 
 // Runs `cli import` of `csv` into the company folder `company` (created here; must not exist).

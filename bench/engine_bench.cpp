@@ -19,10 +19,11 @@
 //                    peak memory (wait4's ru_maxrss);
 // and, once: EngineLatency, the engine's unit of work through an Env whose every file call
 // waits R = 0, 200 or 1000 microseconds (a file server's round trip), on a set that already
-// holds 10,000 rows (and at R = 0 also 100,000 rows), with the calls per row by kind; EngineLookupWarm, LookupKey of present
-// keys with a warm page pool.
-// Each case runs --repeat times (default 3); the table gives medians. Files go to the system
-// temp dir, or to IMPCUST_BENCH_DIR.
+// holds 10,000 rows (and at R = 0 also 100,000 rows), with the calls per row by kind;
+// EngineLookupWarm, LookupKey of present keys with a warm page pool.
+// Each case runs --repeat times (default 3); the table gives medians, by wall time and by
+// processor time (user and system), with the load average before and after. Files go to the
+// system temp dir, or to IMPCUST_BENCH_DIR.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -402,7 +403,7 @@ constexpr uint64_t kMergeFirstChunk = 513;  // the merge writes the area in chun
 constexpr uint64_t kDataHeaderBytes = 21;
 constexpr uint64_t kInUseOffset = 20;
 constexpr uint64_t kIndexHeaderBytes = 28;
-constexpr uint64_t kIndexRowBytes = 3608;   // one page of each index: 1184 + 2424 bytes
+constexpr uint64_t kIndexRowBytes = 3608;  // one page of each index: 1184 + 2424 bytes
 constexpr uint64_t kSecondIndexOffset = 1184;
 // Leaf pages as written packed, about two thirds full (43 of 62 items): 6 + 43 * (10 + 9)
 // and 6 + 43 * (30 + 9) bytes.
@@ -533,7 +534,8 @@ void BM_CliImport(benchmark::State& state) {
     // The same customers as the engine's and SQLite's runs of this size, so that all of them
     // insert the same keys in the same order.
     std::vector<std::pair<std::string, std::string>> customers;
-    for (Row& row : MakeRows(count, 42)) customers.emplace_back(std::move(row.code), std::move(row.name));
+    for (Row& row : MakeRows(count, 42))
+      customers.emplace_back(std::move(row.code), std::move(row.name));
     csv.bytes = bench::WriteCustomerCsv(csv.path, customers);
   }
   const std::string cli = platform::SiblingExecutable("impcust-cli");
@@ -546,9 +548,9 @@ void BM_CliImport(benchmark::State& state) {
         bench::RunCliImport(cli, csv.path, company, (fs::path(dir) / "startup").string());
     state.PauseTiming();
     if (csv.bytes == 0 || run.exit_code != 0) {
-      state.SkipWithError(("impcust-cli import failed, exit " + std::to_string(run.exit_code) +
-                           " (" + cli + ")")
-                              .c_str());
+      state.SkipWithError(
+          ("impcust-cli import failed, exit " + std::to_string(run.exit_code) + " (" + cli + ")")
+              .c_str());
     } else {
       Keep("CliImport", count,
            {{"rows_per_second", count / run.seconds},
@@ -594,7 +596,8 @@ void BM_EngineLatency(benchmark::State& state) {
       bool ok = set.ok();
       for (int64_t i = 0; ok && i < prefill; ++i) ok = set.ImportRow(rows[i], record);
       if (!ok) {
-        state.SkipWithError(("filling the set failed, status " + std::to_string(set.status())).c_str());
+        state.SkipWithError(
+            ("filling the set failed, status " + std::to_string(set.status())).c_str());
       } else {
         env.SetDelayMicros(delay);
         const bench::CallCounts before = env.counts();
@@ -614,13 +617,15 @@ void BM_EngineLatency(benchmark::State& state) {
           Figures f;
           f["rows_per_second"] = measured / seconds;
           f["calls_per_row"] = static_cast<double>(calls.Total()) / measured;
-          f["waited_per_call"] = calls.Total() == 0 ? 0
-                                   : static_cast<double>(env.WaitedMicros() - waited_before) /
-                                         static_cast<double>(calls.Total());
+          f["waited_per_call"] = calls.Total() == 0
+                                     ? 0
+                                     : static_cast<double>(env.WaitedMicros() - waited_before) /
+                                           static_cast<double>(calls.Total());
           for (int k = 0; k < bench::kFileCallKinds; ++k) {
             const char* name = bench::FileCallName(static_cast<bench::FileCall>(k));
             f[std::string(name) + "_per_row"] = static_cast<double>(calls.calls[k]) / measured;
-            f[std::string(name) + "_bytes_per_row"] = static_cast<double>(calls.bytes[k]) / measured;
+            f[std::string(name) + "_bytes_per_row"] =
+                static_cast<double>(calls.bytes[k]) / measured;
           }
           state.counters["calls_per_row"] = f["calls_per_row"];
           Keep(LatencyName(prefill), delay, std::move(f));
@@ -644,16 +649,17 @@ std::string Cell(double value, const char* format) {
 }
 
 void PrintTable(const std::vector<int64_t>& sizes, int repeat, const std::string& load_before) {
-  std::printf("\nImport speed: medians of %d runs each; load average (1, 5, 15 min) %s before, "
-              "%s after.\nFigures from a shared, loaded machine: compare within one run.\n\n",
-              repeat, load_before.c_str(), LoadAverage().c_str());
+  std::printf(
+      "\nImport speed: medians of %d runs each; load average (1, 5, 15 min) %s before, "
+      "%s after.\nFigures from a shared, loaded machine: compare within one run.\n\n",
+      repeat, load_before.c_str(), LoadAverage().c_str());
   for (const char* figure : {"rows_per_second", "rows_per_cpu_second"}) {
     const bool cpu = std::strcmp(figure, "rows_per_cpu_second") == 0;
     std::printf("%s\n", cpu ? "\nBy processor time (user + system; rows per processor second), "
                               "which the others' load disturbs less:"
                             : "By wall time (rows per second):");
-    std::printf("%9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", "rows", "floor", "engine",
-                "sqlite", "sqlite", "import", "import/", "import/", "engine/", "engine/");
+    std::printf("%9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", "rows", "floor", "engine", "sqlite",
+                "sqlite", "import", "import/", "import/", "engine/", "engine/");
     std::printf("%9s %9s %9s %9s %9s %9s | %8s %8s %8s %8s\n", "", "", "", "WAL", "rollback",
                 "process", "floor", "WAL", "floor", "WAL");
     for (int64_t n : sizes) {
@@ -673,8 +679,8 @@ void PrintTable(const std::vector<int64_t>& sizes, int repeat, const std::string
       const double big = Median(name, 1000000, figure);
       const double mid = Median(name, 100000, figure);
       if (!std::isnan(big) && !std::isnan(mid)) {
-        std::printf("Rate at 1,000,000 rows / rate at 100,000 rows, %s: %.2f%s\n", name,
-                    big / mid, std::strcmp(name, "CliImport") == 0 ? " (goal >= 0.70)" : "");
+        std::printf("Rate at 1,000,000 rows / rate at 100,000 rows, %s: %.2f%s\n", name, big / mid,
+                    std::strcmp(name, "CliImport") == 0 ? " (goal >= 0.70)" : "");
       }
     }
   }
@@ -691,8 +697,9 @@ void PrintTable(const std::vector<int64_t>& sizes, int repeat, const std::string
                 peak / csv, goal, peak <= goal ? "met" : "missed");
   }
 
-  std::printf("\nThe engine's unit of work with every file call delayed by R (a file server's round "
-              "trip),\non a set already holding the prefill's rows; calls per row by kind:\n");
+  std::printf(
+      "\nThe engine's unit of work with every file call delayed by R (a file server's round "
+      "trip),\non a set already holding the prefill's rows; calls per row by kind:\n");
   std::printf("%6s %8s %6s %9s %9s %9s %7s", "R us", "prefill", "rows", "rows/s", "model",
               "calls/row", "wait/ca");
   const bench::FileCall shown[] = {bench::FileCall::kLock, bench::FileCall::kUnlock,
@@ -719,8 +726,9 @@ void PrintTable(const std::vector<int64_t>& sizes, int repeat, const std::string
     }
     std::printf("\n");
   }
-  std::printf("(model: 1 / (time per row at R = 0 + calls per row * R); wait/ca: microseconds "
-              "really waited per call)\n");
+  std::printf(
+      "(model: 1 / (time per row at R = 0 + calls per row * R); wait/ca: microseconds "
+      "really waited per call)\n");
   for (const LatencyCase& c : kLatencyCases) {
     const std::string name = LatencyName(c.prefill);
     if (c.delay_micros != 0 || RunCount(name, 0) == 0) continue;

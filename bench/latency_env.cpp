@@ -55,16 +55,26 @@ class LatencyFile final : public platform::File {
 
 const char* FileCallName(FileCall kind) {
   switch (kind) {
-    case FileCall::kOpen: return "open";
-    case FileCall::kClose: return "close";
-    case FileCall::kRead: return "read";
-    case FileCall::kWrite: return "write";
-    case FileCall::kTruncate: return "truncate";
-    case FileCall::kFlush: return "flush";
-    case FileCall::kSize: return "size";
-    case FileCall::kLock: return "lock";
-    case FileCall::kUnlock: return "unlock";
-    case FileCall::kOther: return "other";
+    case FileCall::kOpen:
+      return "open";
+    case FileCall::kClose:
+      return "close";
+    case FileCall::kRead:
+      return "read";
+    case FileCall::kWrite:
+      return "write";
+    case FileCall::kTruncate:
+      return "truncate";
+    case FileCall::kFlush:
+      return "flush";
+    case FileCall::kSize:
+      return "size";
+    case FileCall::kLock:
+      return "lock";
+    case FileCall::kUnlock:
+      return "unlock";
+    case FileCall::kOther:
+      return "other";
   }
   return "?";
 }
