@@ -1,14 +1,14 @@
-#include "gui/qt_presenter.h"
+#include "gui/qt/qt_presenter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWindow>
 
-#include "gui/fix_recov.h"
-#include "gui/form_helpers.h"
-#include "gui/message_windows.h"
-#include "gui/wait_window.h"
+#include "gui/qt/fix_recov.h"
+#include "gui/qt/form_helpers.h"
+#include "gui/qt/message_windows.h"
+#include "gui/qt/wait_window.h"
 
 namespace gui {
 

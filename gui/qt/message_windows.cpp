@@ -1,11 +1,11 @@
-#include "gui/message_windows.h"
+#include "gui/qt/message_windows.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
 
-#include "gui/form_helpers.h"
+#include "gui/qt/form_helpers.h"
 
 namespace gui {
 

@@ -5,7 +5,7 @@
 # launch and from its entry to the first window being on the screen, then leaves each window
 # as a user pressing Esc would. The wall-clock time of each whole run (launch to exit) is
 # measured here. Medians end the output.
-#   usage: gui/startup_time.sh [build-dir] [runs]
+#   usage: gui/qt/startup_time.sh [build-dir] [runs]
 #   QT_QPA_PLATFORM chooses the platform (offscreen unless set; xcb needs DISPLAY, e.g. under
 #   xvfb-run).
 set -eu

@@ -1,4 +1,4 @@
-#include "gui/program.h"
+#include "gui/qt/program.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,10 +17,10 @@
 #include "config/color_scheme.h"
 #include "config/environment.h"
 #include "dialogs/dialogs.h"
-#include "gui/form_helpers.h"
-#include "gui/main_window.h"
-#include "gui/open_company.h"
-#include "gui/qt_presenter.h"
+#include "gui/qt/form_helpers.h"
+#include "gui/qt/main_window.h"
+#include "gui/qt/open_company.h"
+#include "gui/qt/qt_presenter.h"
 #include "isam/isam.h"
 #include "platform/system.h"
 

@@ -1,4 +1,4 @@
-#include "gui/open_company.h"
+#include "gui/qt/open_company.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +14,8 @@
 #include "company/company_texts.h"
 #include "config/color_scheme.h"
 #include "config/settings.h"
-#include "gui/company_edit.h"
-#include "gui/form_helpers.h"
+#include "gui/qt/company_edit.h"
+#include "gui/qt/form_helpers.h"
 
 namespace gui {
 

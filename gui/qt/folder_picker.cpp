@@ -1,4 +1,4 @@
-#include "gui/folder_picker.h"
+#include "gui/qt/folder_picker.h"
 
 #include <QDir>
 #include <QEvent>

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "gui/program.h"
+#include "gui/qt/program.h"
 
 int main(int argc, char** argv) {
   // The program takes no parameters and ignores whatever is on its command line. Qt would act

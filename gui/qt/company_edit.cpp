@@ -1,4 +1,4 @@
-#include "gui/company_edit.h"
+#include "gui/qt/company_edit.h"
 
 #include <QAction>
 #include <QEvent>
@@ -12,8 +12,8 @@
 #include <algorithm>
 
 #include "company/company_texts.h"
-#include "gui/folder_picker.h"
-#include "gui/form_helpers.h"
+#include "gui/qt/folder_picker.h"
+#include "gui/qt/form_helpers.h"
 
 namespace gui {
 

@@ -1,4 +1,4 @@
-#include "gui/main_window.h"
+#include "gui/qt/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "dialogs/dialogs.h"
-#include "gui/form_helpers.h"
+#include "gui/qt/form_helpers.h"
 
 namespace gui {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <type_traits>
 
-#include "gui/form_helpers.h"
+#include "gui/qt/form_helpers.h"
 #include "platform/cp874.h"
 
 namespace gui_test {

@@ -1,9 +1,9 @@
-#include "gui/fix_recov.h"
+#include "gui/qt/fix_recov.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "gui/form_helpers.h"
+#include "gui/qt/form_helpers.h"
 
 namespace gui {
 

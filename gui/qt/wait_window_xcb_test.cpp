@@ -11,8 +11,8 @@
 #include <xcb/xcb.h>
 
 #include "dialogs/dialogs.h"
-#include "gui/qt_presenter.h"
-#include "gui/wait_window.h"
+#include "gui/qt/qt_presenter.h"
+#include "gui/qt/wait_window.h"
 #include "platform/cp874.h"
 
 namespace {

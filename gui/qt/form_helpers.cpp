@@ -1,4 +1,4 @@
-#include "gui/form_helpers.h"
+#include "gui/qt/form_helpers.h"
 
 #include <QApplication>
 #include <QClipboard>

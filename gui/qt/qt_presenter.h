@@ -12,7 +12,7 @@
 #include <QPointer>
 
 #include "dialogs/presenter.h"
-#include "gui/wait_window.h"
+#include "gui/qt/wait_window.h"
 
 namespace gui {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "dialogs/dialogs.h"
-#include "gui/gui_test_support.h"
-#include "gui/qt_presenter.h"
-#include "gui/wait_window.h"
+#include "gui/qt/gui_test_support.h"
+#include "gui/qt/qt_presenter.h"
+#include "gui/qt/wait_window.h"
 
 using namespace gui;
 using namespace gui_test;

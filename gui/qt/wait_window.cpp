@@ -1,4 +1,4 @@
-#include "gui/wait_window.h"
+#include "gui/qt/wait_window.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -10,7 +10,7 @@
 #include <xcb/xcb.h>
 #endif
 
-#include "gui/form_helpers.h"
+#include "gui/qt/form_helpers.h"
 
 namespace gui {
 
