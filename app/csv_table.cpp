@@ -44,33 +44,6 @@ std::string LineMessage(int64_t line, const char* what) {
   return "Line " + std::to_string(line) + " of the file " + what;
 }
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are no UTF-8 (a bad
-// lead byte, a missing continuation, an overlong form, a surrogate, beyond U+10FFFF).
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  size_t need;
-  char32_t value;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1, value = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2, value = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3, value = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() - i - 1 < need) return 0;
-  for (size_t k = 1; k <= need; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  return need + 1;
-}
-
 // The code page 874 form of a UTF-8 cell; false when a character has none. The private-use
 // characters that stand for the code page's unassigned bytes are no real characters and are
 // refused too.
@@ -101,7 +74,7 @@ const char* EncodingName(CsvEncoding encoding) {
 bool LooksLikeUtf8(std::string_view bytes) {
   bool multi_byte = false;
   for (size_t i = 0; i < bytes.size();) {
-    const size_t length = Utf8SequenceLength(bytes, i);
+    const size_t length = platform::Utf8SequenceLength(bytes, i);
     if (length == 0) return false;
     multi_byte = multi_byte || length > 1;
     i += length;

@@ -77,6 +77,13 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t* cp, bool* valid) {
 
 }  // namespace
 
+size_t Utf8SequenceLength(std::string_view utf8, size_t i) {
+  char32_t cp = 0;
+  bool valid = false;
+  const size_t used = DecodeUtf8(utf8, i, &cp, &valid);
+  return valid ? used : 0;
+}
+
 char32_t Cp874ByteToUnicode(unsigned char byte) {
   if (byte < 0x80) return byte;
   const char32_t cp = kHigh[byte - 0x80];

@@ -11,6 +11,7 @@
 //    U+10FFFF), becomes one '?' and clears *lossless.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,5 +26,10 @@ bool UnicodeToCp874Byte(char32_t cp, unsigned char* byte);
 std::string Cp874ToUtf8(std::string_view cp874);
 // *lossless (when given) is set true when every character converted exactly, false otherwise.
 std::string Utf8ToCp874(std::string_view utf8, bool* lossless = nullptr);
+
+// Length of the valid UTF-8 sequence at utf8[i] (1 to 4), or 0 when the bytes there are no
+// UTF-8 (a bad lead byte, a missing continuation, an overlong form, a surrogate, beyond
+// U+10FFFF). i must lie inside utf8.
+size_t Utf8SequenceLength(std::string_view utf8, size_t i);
 
 }  // namespace platform

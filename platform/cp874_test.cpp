@@ -56,5 +56,22 @@ TEST(Cp874, UnmappableAndMalformedUtf8BecomesQuestionMarks) {
   }
 }
 
+TEST(Cp874, Utf8SequenceLengthTakesWholeValidFormsOnly) {
+  const struct {
+    const char* in;
+    size_t length;
+  } cases[] = {
+      {"a", 1},
+      {"\xE0\xB8\x81", 3},      // THAI CHARACTER KO KAI
+      {"\xF0\x9F\x98\x80", 4},  // four-byte form
+      {"\xE0\xB8", 0},          // truncated three-byte form
+      {"\xC0\xAF", 0},          // overlong
+      {"\xED\xA0\x80", 0},      // surrogate
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+      {"\x80z", 0},              // stray continuation
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8SequenceLength(c.in, 0), c.length) << c.in;
+}
+
 }  // namespace
 }  // namespace platform
