@@ -37,16 +37,6 @@ std::chrono::steady_clock::time_point& EntryClock() {
   return clock;
 }
 
-// Keeps the wait window painted while the import runs: paint messages only, never input.
-class RepaintDuringImport : public app::ImportObserver {
- public:
-  explicit RepaintDuringImport(Win32Presenter* presenter) : presenter_(presenter) {}
-  void OnRow(const app::RowReport&) override { presenter_->Repaint(); }
-
- private:
-  Win32Presenter* presenter_;
-};
-
 void InstallProbe() {
   SetModalHook([](Window& window) {
     static bool printed = false;
@@ -107,8 +97,6 @@ int RunProgram() {
   {
     MainWindow window;
     app::TForm1 controller(&window, &chooser);
-    RepaintDuringImport repaint(&presenter);
-    controller.SetImportObserver(&repaint);
     window.Bind(&controller);
     if (controller.FormCreate() && controller.State() != app::MainState::kEnded) {
       window.Show();

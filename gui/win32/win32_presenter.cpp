@@ -53,6 +53,4 @@ void Win32Presenter::SetWaitText(const std::string& text) {
   if (wait_ != nullptr) wait_->SetText(text);
 }
 
-void Win32Presenter::Repaint() { PumpPaintOnly(); }
-
 }  // namespace gui::win32

@@ -3,7 +3,7 @@
 // program's active window and shown modally (the wait window is modeless and takes no input).
 //
 // Contract that is easy to get wrong: ShowWait returns with the wait window painted, and
-// while it is shown the program's long work handles paint messages only (UpdateWait, Repaint),
+// while it is shown the program's long work handles paint messages only (ShowWait, UpdateWait),
 // never user input.
 #pragma once
 
@@ -27,8 +27,6 @@ class Win32Presenter : public dialogs::Presenter {
 
   // The wait window's line, changed while it is shown (no effect without one).
   void SetWaitText(const std::string& text);
-  // Paints what is waiting to be painted; no user input is handled.
-  void Repaint();
   // The wait window while it is shown, or nullptr.
   WaitWindow* wait() const { return wait_.get(); }
 
