@@ -241,8 +241,102 @@ double DecodeReal80(const uint8_t in[kReal80Size]) {
   return FromBits(sign | units);
 }
 
+namespace {
+
+// The general conversion below works on integers of any size, which costs a few microseconds
+// a number. The numbers a CSV holds are short: up to 19 significant digits and a power of ten
+// within 10^+-27, so that the digits and 5^|exp10| each fit 64 bits. For those the same
+// single rounding is done in 64-bit arithmetic; internal::DecimalToReal80Exact stays the
+// reference the tests hold it to.
+constexpr int kFastMaxPow5 = 27;  // 5^27 < 2^63
+
+// 5^n for n = 0..kFastMaxPow5.
+uint64_t Pow5(int n) {
+  uint64_t v = 1;
+  for (int i = 0; i < n; ++i) v *= 5;
+  return v;
+}
+
+// Rounds significand + (half, sticky) once to nearest, ties to even, and stores it; false
+// (nothing stored) when the result is not a normal extended.
+bool PutRounded(uint8_t out[kReal80Size], bool negative, uint64_t significand, int64_t unit,
+                bool half, bool sticky) {
+  if (half && (sticky || (significand & 1) != 0)) {
+    ++significand;
+    if (significand == 0) {  // carried out of 64 bits
+      significand = kIntegerBit;
+      ++unit;
+    }
+  }
+  const int64_t field = unit + 63 + kExponentBias;
+  if (field <= 0 || field >= kExponentMax) return false;
+  PutExtended(out, negative, significand, static_cast<int>(field));
+  return true;
+}
+
+// m * 10^exp10 for 0 < m < 10^19 and |exp10| <= kFastMaxPow5; false when the case needs the
+// general path (a product beyond 64 bits).
+bool ShortDecimalToReal80(bool negative, uint64_t m, int64_t exp10, uint8_t out[kReal80Size]) {
+  if (exp10 >= 0) {
+    // m * 5^e * 2^e: exact when the product fits 64 bits, then only normalised.
+    uint64_t n = 0;
+    if (__builtin_mul_overflow(m, Pow5(static_cast<int>(exp10)), &n)) return false;
+    const int lead = std::countl_zero(n);
+    return PutRounded(out, negative, n << lead, exp10 - lead, false, false);
+  }
+  // m / 5^k * 2^-k by long division, one quotient bit per step: the numerator is m shifted
+  // up to its top bit, followed by zeros, until 65 quotient bits (the significand and the
+  // half bit) are known; the remainder tells whether anything lies beyond.
+  const int k = static_cast<int>(-exp10);
+  const uint64_t q = Pow5(k);
+  const int lz = std::countl_zero(m);
+  const uint64_t numerator = m << lz;
+  uint64_t r = 0;
+  uint64_t significand = 0;
+  int bits = 0;  // quotient bits kept, counted from the first 1
+  bool half = false;
+  int steps = 0;
+  for (; bits < 65; ++steps) {
+    const uint64_t next = steps < 64 ? (numerator >> (63 - steps)) & 1 : 0;
+    r = (r << 1) | next;  // r < q < 2^63 before the shift, so no bit is lost
+    const bool one = r >= q;
+    if (one) r -= q;
+    if (bits == 0 && !one) continue;
+    if (bits < 64) {
+      significand = (significand << 1) | (one ? 1 : 0);
+    } else {
+      half = one;
+    }
+    ++bits;
+  }
+  // The 65 bits are floor(numerator * 2^(steps - 64) / q); value = m * 2^-lz / q * 2^-k.
+  const int64_t unit = 65 - static_cast<int64_t>(steps) - lz - k;
+  return PutRounded(out, negative, significand, unit, half, r != 0);
+}
+
+}  // namespace
+
 bool DecimalToReal80(bool negative, std::string_view digits, int64_t exponent,
                      uint8_t out[kReal80Size]) {
+  const size_t first = digits.find_first_not_of('0');
+  if (first != std::string_view::npos) {
+    const size_t last = digits.find_last_not_of('0');
+    const size_t count = last - first + 1;
+    const int64_t trailing = static_cast<int64_t>(digits.size() - 1 - last);
+    if (count <= 19 && exponent >= -kFastMaxPow5 - trailing &&
+        exponent <= kFastMaxPow5 - trailing) {
+      uint64_t m = 0;
+      for (size_t i = first; i <= last; ++i) m = m * 10 + static_cast<uint64_t>(digits[i] - '0');
+      if (ShortDecimalToReal80(negative, m, exponent + trailing, out)) return true;
+    }
+  }
+  return internal::DecimalToReal80Exact(negative, digits, exponent, out);
+}
+
+namespace internal {
+
+bool DecimalToReal80Exact(bool negative, std::string_view digits, int64_t exponent,
+                          uint8_t out[kReal80Size]) {
   const size_t first = digits.find_first_not_of('0');
   if (first == std::string_view::npos) {
     PutExtended(out, negative, 0, 0);
@@ -338,6 +432,8 @@ bool DecimalToReal80(bool negative, std::string_view digits, int64_t exponent,
   PutExtended(out, negative, significand, static_cast<int>(field));
   return true;
 }
+
+}  // namespace internal
 
 bool Real80ToDecimal(const uint8_t in[kReal80Size], bool* negative, std::string* digits,
                      int64_t* exponent) {

@@ -14,8 +14,6 @@
 //    values beyond the double's range become infinities, values below it signed zeros. The
 //    bytes come from files and are untrusted: every pattern decodes without fault, and
 //    malformed ones (an exponent with no integer bit, "unnormals") decode as NaN.
-#pragma once
-
 //  * DecimalToReal80 rounds the exact decimal value once to the 64-bit significand (nearest,
 //    ties to even), through the denormal range; there is no detour through a double, so
 //    0.1 is cdcccccccccccccc fb3f, not the widened double 00d0cccccccccccc fb3f.
@@ -41,6 +39,13 @@ double DecodeReal80(const uint8_t in[kReal80Size]);
 // `out` untouched.
 bool DecimalToReal80(bool negative, std::string_view digits, int64_t exponent,
                      uint8_t out[kReal80Size]);
+
+namespace internal {
+// The general path of DecimalToReal80, on integers of any size. DecimalToReal80 takes a 64-bit
+// path for short numbers; tests check the two against each other.
+bool DecimalToReal80Exact(bool negative, std::string_view digits, int64_t exponent,
+                          uint8_t out[kReal80Size]);
+}  // namespace internal
 
 // The exact decimal value of a finite extended: *digits without leading or trailing zeros
 // ("0" for a zero) and *exponent such that the value is digits * 10^exponent. Returns false

@@ -279,6 +279,45 @@ TEST(DecimalToReal80, TiesBetweenDenormalsNeedEveryDigit) {
 
 // Where the C library reads text into an x87 extended, correctly rounded (glibc), it is an
 // independent oracle for random decimal texts across the whole range.
+TEST(DecimalToReal80, ShortNumbersGiveTheBytesOfTheGeneralPath) {
+  // Short numbers (up to 19 significant digits, powers of ten within 10^+-27) take a 64-bit
+  // path; every one must give the bytes of the general path. The cases cover the edges of
+  // that path: 19 nines, 5^27, exact halves, trailing and leading zeros, products just inside
+  // and just beyond 64 bits.
+  const struct {
+    const char* digits;
+    int64_t exponent;
+  } edges[] = {
+      {"1", -1},      {"5", -1},     {"25", -2},   {"1", -27},  {"1", 27},    {"9999999999999999999", -27},
+      {"9999999999999999999", 27}, {"9999999999999999999", 0}, {"18446744073709551615", 0},
+      {"18446744073709551617", 0}, {"0012345", -2}, {"1234500", -4}, {"1000000000000000000000", -48},
+      {"3", 19},      {"18446744073709551616", -1}, {"9223372036854775809", 0},
+      {"36893488147419103235", -1}, {"123456789012345678", -10}, {"7450580596923828125", -27},
+  };
+  for (const auto& e : edges) {
+    for (const bool negative : {false, true}) {
+      Bytes fast{};
+      Bytes exact{};
+      const bool fast_ok = DecimalToReal80(negative, e.digits, e.exponent, fast.data());
+      const bool exact_ok = internal::DecimalToReal80Exact(negative, e.digits, e.exponent, exact.data());
+      ASSERT_EQ(fast_ok, exact_ok) << e.digits << "e" << e.exponent;
+      EXPECT_EQ(fast, exact) << e.digits << "e" << e.exponent;
+    }
+  }
+  std::mt19937_64 rng(874);
+  for (int i = 0; i < 200000; ++i) {
+    std::string digits;
+    const int n = 1 + static_cast<int>(rng() % 21);
+    for (int d = 0; d < n; ++d) digits.push_back(static_cast<char>('0' + rng() % 10));
+    const int64_t exponent = static_cast<int64_t>(rng() % 61) - 30;
+    Bytes fast{};
+    Bytes exact{};
+    ASSERT_TRUE(DecimalToReal80(false, digits, exponent, fast.data()));
+    ASSERT_TRUE(internal::DecimalToReal80Exact(false, digits, exponent, exact.data()));
+    ASSERT_EQ(fast, exact) << digits << "e" << exponent;
+  }
+}
+
 TEST(DecimalToReal80, AgreesWithTheCLibraryExtendedReaderWhereThereIsOne) {
 #if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__))
   std::mt19937_64 rng(2024);
