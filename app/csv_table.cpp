@@ -1,5 +1,6 @@
 #include "app/csv_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -99,11 +100,17 @@ char DetectDelimiter(std::string_view first_line, std::string_view second_line) 
 std::string_view CsvTable::Cell(int col, int row) const {
   if (row < 0 || row >= RowCount() || col < 0) return {};
   const Row& r = rows_[row];
-  if (static_cast<uint32_t>(col) >= r.cell_count) return {};
-  const CellRef& c = cells_[r.first_cell + col];
-  const uint32_t length = c.length & ~kDecodedFlag;
-  const std::string& source = (c.length & kDecodedFlag) ? decoded_ : content_;
-  return std::string_view(source).substr(c.offset, length);
+  const uint32_t c = static_cast<uint32_t>(col);
+  if (c >= r.cell_count) return {};
+  if (r.wide) {
+    const CellRef& ref = wide_cells_[r.first_cell + c];
+    const std::string& source = (ref.length & kDecodedFlag) ? decoded_ : content_;
+    return std::string_view(source).substr(ref.offset, ref.length & ~kDecodedFlag);
+  }
+  const uint32_t begin = narrow_cells_[r.first_cell + c];
+  // A plain cell ends at the delimiter before the next cell's start, the last at the row's end.
+  const uint32_t end = c + 1 < r.cell_count ? narrow_cells_[r.first_cell + c + 1] - 1u : r.raw_length;
+  return std::string_view(content_).substr(r.raw_offset + begin, end - begin);
 }
 
 int CsvTable::FieldCount(int row) const {
@@ -128,7 +135,8 @@ int64_t CsvTable::FileLine(int row) const {
 void CsvTable::Clear() {
   content_.clear();
   decoded_.clear();
-  cells_.clear();
+  narrow_cells_.clear();
+  wide_cells_.clear();
   rows_.clear();
   read_as_utf8_ = false;
   byte_order_mark_ = false;
@@ -136,18 +144,22 @@ void CsvTable::Clear() {
 
 void CsvTable::ConvertFromUtf8() {
   std::string converted;
-  std::vector<CellRef> cells(cells_.size());
+  std::vector<CellRef> cells;
   std::string cell;
   for (int r = 0; r < RowCount(); ++r) {
     Row& row = rows_[r];
+    const uint32_t first = static_cast<uint32_t>(cells.size());
     for (uint32_t c = 0; c < row.cell_count; ++c) {
       if (!CellToCp874(Cell(static_cast<int>(c), r), &cell)) row.unconvertible = true;
-      cells[row.first_cell + c] = {static_cast<uint32_t>(converted.size()),
-                                   static_cast<uint32_t>(cell.size()) | kDecodedFlag};
+      cells.push_back({static_cast<uint32_t>(converted.size()),
+                       static_cast<uint32_t>(cell.size()) | kDecodedFlag});
       converted += cell;
     }
+    row.first_cell = first;
+    row.wide = true;
   }
-  cells_ = std::move(cells);
+  narrow_cells_ = {};
+  wide_cells_ = std::move(cells);
   decoded_ = std::move(converted);
 }
 
@@ -208,11 +220,26 @@ CsvTable::LoadResult CsvTable::LoadFromBytes(std::string bytes) {
     return false;
   };
 
+  // Room for every row and cell up front, from counts that can only be too high (delimiters
+  // and line ends inside quotes count too), so the tables never grow by copying: a copy of
+  // a growing table would briefly need room for both.
+  {
+    const size_t lf = static_cast<size_t>(std::count(text.begin() + start, text.end(), '\n'));
+    const size_t cr = static_cast<size_t>(std::count(text.begin() + start, text.end(), '\r'));
+    const size_t delimiters =
+        static_cast<size_t>(std::count(text.begin() + start, text.end(), delimiter_));
+    const size_t rows = std::max(lf, cr) + 1;
+    rows_.reserve(rows);
+    narrow_cells_.reserve(delimiters + rows);
+  }
+  std::vector<CellRef> row_cells;  // the cells of the row being read
+
   size_t pos = start;
   int64_t line = 1;
   while (pos < n) {
-    Row row{static_cast<uint32_t>(cells_.size()), 0, static_cast<uint32_t>(pos), 0, line, false};
+    Row row{static_cast<uint32_t>(pos), 0, 0, 0, static_cast<uint32_t>(line), false, false};
     const int64_t row_line = line;
+    row_cells.clear();
     size_t raw_end = pos;
     for (;;) {
       // One field starting at pos.
@@ -273,11 +300,12 @@ CsvTable::LoadResult CsvTable::LoadFromBytes(std::string bytes) {
         return fail(LineMessage(row_line, "is longer than 65536 bytes."));
       }
       if (needs_decoding) {
-        cells_.push_back({static_cast<uint32_t>(decoded_.size()),
-                          static_cast<uint32_t>(value.size()) | kDecodedFlag});
+        row.wide = true;
+        row_cells.push_back({static_cast<uint32_t>(decoded_.size()),
+                             static_cast<uint32_t>(value.size()) | kDecodedFlag});
         decoded_ += value;
       } else {
-        cells_.push_back(
+        row_cells.push_back(
             {static_cast<uint32_t>(field_start), static_cast<uint32_t>(pos - field_start)});
       }
       ++row.cell_count;
@@ -290,6 +318,16 @@ CsvTable::LoadResult CsvTable::LoadFromBytes(std::string bytes) {
       break;
     }
     row.raw_length = static_cast<uint32_t>(raw_end - row.raw_offset);
+    if (row.raw_length > UINT16_MAX) row.wide = true;
+    if (row.wide) {
+      row.first_cell = static_cast<uint32_t>(wide_cells_.size());
+      wide_cells_.insert(wide_cells_.end(), row_cells.begin(), row_cells.end());
+    } else {
+      row.first_cell = static_cast<uint32_t>(narrow_cells_.size());
+      for (const CellRef& c : row_cells) {
+        narrow_cells_.push_back(static_cast<uint16_t>(c.offset - row.raw_offset));
+      }
+    }
     if (static_cast<int>(row.cell_count) > columns_) columns_ = static_cast<int>(row.cell_count);
     rows_.push_back(row);
   }

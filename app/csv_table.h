@@ -102,16 +102,22 @@ class CsvTable {
   LoadResult LoadFromBytes(std::string bytes);
 
  private:
+  // Most rows are plain: no quoted field, no vertical tab, so every cell is a stretch of the
+  // file's bytes between two delimiters, and a 16-bit start per cell (from the row's start)
+  // is all the table keeps of it. A row with a cell whose bytes differ from the file's, or a
+  // row longer than 16 bits can address, keeps an offset and a length per cell instead, into
+  // decoded_ or content_. So a loaded file costs little more than its own bytes.
   struct CellRef {
     uint32_t offset;
     uint32_t length;  // top bit set: the bytes are in decoded_, not in content_
   };
   struct Row {
-    uint32_t first_cell;
-    uint32_t cell_count;
     uint32_t raw_offset;
     uint32_t raw_length;
-    int64_t line;
+    uint32_t first_cell;  // index into narrow_cells_, or into wide_cells_ for a wide row
+    uint32_t cell_count;
+    uint32_t line;        // the file is below 4 GiB, so its lines are too
+    bool wide;
     bool unconvertible;
   };
 
@@ -121,7 +127,8 @@ class CsvTable {
 
   std::string content_;  // the file's bytes
   std::string decoded_;  // cells whose bytes differ from the file's (quotes, vertical tabs)
-  std::vector<CellRef> cells_;
+  std::vector<uint16_t> narrow_cells_;  // cell starts of plain rows, from the row's start
+  std::vector<CellRef> wide_cells_;
   std::vector<Row> rows_;
   int columns_ = 0;
   char delimiter_ = ',';

@@ -121,6 +121,34 @@ TEST(CsvTable, KeepsEachRowsOwnBytesAndLine) {
   EXPECT_EQ(t.Delimiter(), ';');
 }
 
+TEST(CsvTable, CellsOfPlainQuotedAndLongestRowsComeBackWhole) {
+  // Plain rows, rows with a quoted or vertical-tab cell, and rows too long for 16-bit cell
+  // starts are kept in different forms; each must give back the same cells.
+  const std::string longest = std::string(kMaxLineBytes - 1, 'x') + ",";  // last cell at 65536
+  const std::string near_limit = std::string(65530, 'p') + ",q,,r";
+  CsvTable t;
+  ASSERT_TRUE(t.LoadFromBytes("h1,h2,h3\r\n" + longest + "\r\n" + near_limit +
+                              "\r\na,\"b,\"\"c\",d\x0B" "e,\r\n,,\n" + "f")
+                  .ok);
+  const std::vector<std::vector<std::string>> expected = {
+      {"h1", "h2", "h3"},
+      {std::string(kMaxLineBytes - 1, 'x'), ""},
+      {std::string(65530, 'p'), "q", "", "r"},
+      {"a", "b,\"c", "d\r\ne", ""},
+      {"", "", ""},
+      {"f"},
+  };
+  ASSERT_EQ(t.RowCount(), static_cast<int>(expected.size()));
+  for (size_t r = 0; r < expected.size(); ++r) {
+    ASSERT_EQ(t.FieldCount(static_cast<int>(r)), static_cast<int>(expected[r].size())) << r;
+    for (size_t c = 0; c < expected[r].size(); ++c) {
+      EXPECT_EQ(t.Cell(static_cast<int>(c), static_cast<int>(r)), expected[r][c]) << r << "," << c;
+    }
+    EXPECT_EQ(t.Cell(static_cast<int>(expected[r].size()), static_cast<int>(r)), "");
+  }
+  EXPECT_EQ(t.RawRow(1), longest);
+}
+
 TEST(CsvTable, RefusesBytesThatAreNoTextFileAndLeavesTheTableCleared) {
   const struct {
     const char* name;
