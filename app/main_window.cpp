@@ -167,11 +167,20 @@ void TForm1::cxButtonEdit1PropertiesButtonClick() {
 
 bool TForm1::LoadChosenFile(const std::string& path) {
   if (!Ready()) return false;
+  table_.Clear();
+  return AcceptLoadedFile(path, table_.LoadFromFile(env_, path));
+}
+
+bool TForm1::LoadChosenFile(const std::string& path, CsvTable&& loaded) {
+  if (!Ready()) return false;
+  table_ = std::move(loaded);
+  return AcceptLoadedFile(path, {});
+}
+
+bool TForm1::AcceptLoadedFile(const std::string& path, const CsvTable::LoadResult& loaded) {
   path_text_ = path;
   path_edited_ = false;
   checked_path_.clear();
-  table_.Clear();
-  const CsvTable::LoadResult loaded = table_.LoadFromFile(env_, path_text_);
   last_load_error_ = loaded.error;
   if (!loaded.ok) {
     // The reader's error, through the general error report. The table no longer holds a

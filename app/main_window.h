@@ -156,6 +156,10 @@ class TForm1 {
   // The part of the ellipsis handler after the dialog: path into Inp_2, table cleared, file
   // loaded, header checked. Returns true when the header passed.
   bool LoadChosenFile(const std::string& path);
+  // LoadChosenFile for a file the caller has already loaded from `path` (a batch run reads
+  // and checks the file before it touches the company): the table is taken over, not read
+  // again, and then goes through the same steps as a file just read.
+  bool LoadChosenFile(const std::string& path, CsvTable&& loaded);
   // The user changed Inp_2's text (typed, pasted, deleted): "Import" waits for it to be loaded.
   void Inp_2Edited(const std::string& text);
   // Inp_2 lost the focus to another control of the window: a changed path is loaded and
@@ -203,6 +207,8 @@ class TForm1 {
   bool Failed() const { return failed_; }
 
  private:
+  // The steps after a load: the path into Inp_2, the reader's error or the header check.
+  bool AcceptLoadedFile(const std::string& path, const CsvTable::LoadResult& loaded);
   void OnEndRequested();
   bool EndStartup();
   void SetState(MainState state);

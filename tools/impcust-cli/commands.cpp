@@ -221,10 +221,11 @@ int RunImport(const ImportOptions& options) {
   dialogs::ScopedPresenter scoped(&presenter);
   platform::Env* disk = platform::Env::Default();
 
-  // The file is read and checked before the company is touched, so bad input changes nothing.
+  // The file is read and checked before the company is touched, so bad input changes nothing;
+  // the controller then takes this table over instead of reading the file a second time.
+  app::CsvTable probe;
+  probe.SetEncoding(options.encoding);
   {
-    app::CsvTable probe;
-    probe.SetEncoding(options.encoding);
     const app::CsvTable::LoadResult loaded = probe.LoadFromFile(disk, *csv);
     if (!loaded.ok) {
       PrintError(loaded.error);
@@ -269,7 +270,7 @@ int RunImport(const ImportOptions& options) {
   bool imported = false;
   if (!form.FormCreate()) {
     exit_code = kExitFatal;
-  } else if (!form.LoadChosenFile(*csv)) {
+  } else if (!form.LoadChosenFile(*csv, std::move(probe))) {
     form.FormClose();
     exit_code = form.Failed() ? kExitFatal : kExitUsage;
   } else {
