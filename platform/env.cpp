@@ -13,9 +13,11 @@ int ReadWholeFile(Env* env, const std::string& name, std::string* content) {
   uint64_t size = 0;
   err = file->Size(&size);
   if (err == kErrNone) {
-    // Read until the end, whatever the size said: the file may change while we read it.
+    // Read until the end, whatever the size said: the file may change while we read it. The
+    // buffer has one byte more than the size, so a file that kept its size is read into a
+    // buffer that fits it, not one grown to twice its size to find the end.
     std::string data;
-    data.resize(size > 0 ? static_cast<size_t>(size) : 4096);
+    data.resize(static_cast<size_t>(size) + 1);
     uint64_t offset = 0;
     for (;;) {
       if (offset == data.size()) data.resize(data.size() * 2);
