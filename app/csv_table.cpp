@@ -109,7 +109,8 @@ std::string_view CsvTable::Cell(int col, int row) const {
   }
   const uint32_t begin = narrow_cells_[r.first_cell + c];
   // A plain cell ends at the delimiter before the next cell's start, the last at the row's end.
-  const uint32_t end = c + 1 < r.cell_count ? narrow_cells_[r.first_cell + c + 1] - 1u : r.raw_length;
+  const uint32_t end =
+      c + 1 < r.cell_count ? narrow_cells_[r.first_cell + c + 1] - 1u : r.raw_length;
   return std::string_view(content_).substr(r.raw_offset + begin, end - begin);
 }
 
@@ -232,7 +233,10 @@ CsvTable::LoadResult CsvTable::LoadFromBytes(std::string bytes) {
     rows_.reserve(rows);
     narrow_cells_.reserve(delimiters + rows);
   }
-  std::vector<CellRef> row_cells;  // the cells of the row being read
+  std::vector<CellRef> row_cells;   // the cells of the row being read
+  std::array<bool, 256> special{};  // the bytes that end or change an unquoted field
+  for (const char c : {delimiter_, '\r', '\n', kVerticalTab})
+    special[static_cast<unsigned char>(c)] = true;
 
   size_t pos = start;
   int64_t line = 1;
@@ -282,8 +286,14 @@ CsvTable::LoadResult CsvTable::LoadFromBytes(std::string bytes) {
           ++pos;
         }
       } else {
-        while (pos < n && text[pos] != delimiter_ && text[pos] != '\r' && text[pos] != '\n') {
-          if (text[pos] == kVerticalTab) needs_decoding = true;
+        // Most fields hold none of the four bytes that end or change a field: skip to the
+        // next one by table.
+        while (pos < n) {
+          const char c = text[pos];
+          if (special[static_cast<unsigned char>(c)]) {
+            if (c != kVerticalTab) break;
+            needs_decoding = true;
+          }
           ++pos;
         }
         if (needs_decoding) {

@@ -128,7 +128,9 @@ TEST(CsvTable, CellsOfPlainQuotedAndLongestRowsComeBackWhole) {
   const std::string near_limit = std::string(65530, 'p') + ",q,,r";
   CsvTable t;
   ASSERT_TRUE(t.LoadFromBytes("h1,h2,h3\r\n" + longest + "\r\n" + near_limit +
-                              "\r\na,\"b,\"\"c\",d\x0B" "e,\r\n,,\n" + "f")
+                              "\r\na,\"b,\"\"c\",d\x0B"
+                              "e,\r\n,,\n" +
+                              "f")
                   .ok);
   const std::vector<std::vector<std::string>> expected = {
       {"h1", "h2", "h3"},

@@ -288,18 +288,33 @@ TEST(DecimalToReal80, ShortNumbersGiveTheBytesOfTheGeneralPath) {
     const char* digits;
     int64_t exponent;
   } edges[] = {
-      {"1", -1},      {"5", -1},     {"25", -2},   {"1", -27},  {"1", 27},    {"9999999999999999999", -27},
-      {"9999999999999999999", 27}, {"9999999999999999999", 0}, {"18446744073709551615", 0},
-      {"18446744073709551617", 0}, {"0012345", -2}, {"1234500", -4}, {"1000000000000000000000", -48},
-      {"3", 19},      {"18446744073709551616", -1}, {"9223372036854775809", 0},
-      {"36893488147419103235", -1}, {"123456789012345678", -10}, {"7450580596923828125", -27},
+      {"1", -1},
+      {"5", -1},
+      {"25", -2},
+      {"1", -27},
+      {"1", 27},
+      {"9999999999999999999", -27},
+      {"9999999999999999999", 27},
+      {"9999999999999999999", 0},
+      {"18446744073709551615", 0},
+      {"18446744073709551617", 0},
+      {"0012345", -2},
+      {"1234500", -4},
+      {"1000000000000000000000", -48},
+      {"3", 19},
+      {"18446744073709551616", -1},
+      {"9223372036854775809", 0},
+      {"36893488147419103235", -1},
+      {"123456789012345678", -10},
+      {"7450580596923828125", -27},
   };
   for (const auto& e : edges) {
     for (const bool negative : {false, true}) {
       Bytes fast{};
       Bytes exact{};
       const bool fast_ok = DecimalToReal80(negative, e.digits, e.exponent, fast.data());
-      const bool exact_ok = internal::DecimalToReal80Exact(negative, e.digits, e.exponent, exact.data());
+      const bool exact_ok =
+          internal::DecimalToReal80Exact(negative, e.digits, e.exponent, exact.data());
       ASSERT_EQ(fast_ok, exact_ok) << e.digits << "e" << e.exponent;
       EXPECT_EQ(fast, exact) << e.digits << "e" << e.exponent;
     }
