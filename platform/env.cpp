@@ -15,14 +15,17 @@ int ReadWholeFile(Env* env, const std::string& name, std::string* content) {
   if (err == kErrNone) {
     // Read until the end, whatever the size said: the file may change while we read it. The
     // buffer has one byte more than the size, so a file that kept its size is read into a
-    // buffer that fits it, not one grown to twice its size to find the end.
+    // buffer that fits it, not one grown to twice its size to find the end: the size is read
+    // first, then the one byte that finds the end.
     std::string data;
     data.resize(static_cast<size_t>(size) + 1);
     uint64_t offset = 0;
     for (;;) {
       if (offset == data.size()) data.resize(data.size() * 2);
+      const size_t want =
+          offset < size ? static_cast<size_t>(size - offset) : data.size() - offset;
       size_t got = 0;
-      err = file->Read(offset, data.data() + offset, data.size() - offset, &got);
+      err = file->Read(offset, data.data() + offset, want, &got);
       if (err != kErrNone) break;
       if (got == 0) break;
       offset += got;
