@@ -360,7 +360,7 @@ void OpenDataFile(FileBlock*& out, const std::string& name, bool /*save_mode*/) 
     s = s == 1 ? net.highest_slot : s - 1;
   }
   if (!got) {
-    Fail(kNoFreeSlot);
+    Fail(kNoFreeMailbox);
     return finish_fb(false);
   }
   net.own_slot = static_cast<uint16_t>(s);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "isam/isam.h"
+#include "isam/status.h"
 #include "isam/verify.h"
 #include "platform/cp874.h"
 #include "platform/env.h"
@@ -177,67 +178,7 @@ std::string EscapeKey(const std::string& key) {
   return out;
 }
 
-std::string StatusSentence(int32_t code) {
-  static const struct {
-    int32_t code;
-    const char* text;
-  } kTexts[] = {
-      {0, "no error"},
-      {9900, "the path or the network path was not found"},
-      {9901, "too many files are open"},
-      {9903, "the file was not found"},
-      {9904, "the file handle is invalid"},
-      {9908, "the access mode is invalid"},
-      {10000, "fewer than 8 page buffers could be allocated"},
-      {10010, "the data file was left with incomplete changes, or the index file cannot be opened"},
-      {10020, "the record length is below 21"},
-      {10030, "there is no memory for the header states"},
-      {10050, "more than 100 indexes were given"},
-      {10055, "a key length is 0 or above 100"},
-      {10060, "the data header claims more than 100 indexes"},
-      {10070, "a read went past the end of a file"},
-      {10075, "a write was incomplete (disk full)"},
-      {10080, "the data file set to close is not open"},
-      {10090, "there is no memory for a new data file set"},
-      {10100, "there is no memory to open the data file set"},
-      {10120, "an index header's page size does not match its items per page"},
-      {10121, "an index header gives a key length outside 1..100"},
-      {10122, "an index header holds more than 62 items per page"},
-      {10125, "the key is longer than the index's key length"},
-      {10135, "the record number is out of range"},
-      {10140, "a file operation failed"},
-      {10150, "flushing a network file failed: too many open files"},
-      {10160, "the close did not complete cleanly"},
-      {10164, "the key number is out of range"},
-      {10170, "a free chain is damaged"},
-      {10180, "a journal in the coordination file cannot be replayed"},
-      {10200, "the key was not found"},
-      {10220, "the key to remove was not found"},
-      {10230, "the key is already present"},
-      {10250, "there is no further key"},
-      {10306, "no user slot is free"},
-      {10310, "the engine mode is not supported"},
-      {10322, "the close failed to release the write lock"},
-      {10330, "another user holds the write lock"},
-      {10340, "releasing a lock failed"},
-      {10341, "releasing a read lock or the user slot failed"},
-      {10342, "the open failed to release the open lock"},
-      {10355, "another user holds the open lock, or a file error occurred during the open"},
-      {10356, "there is no memory for the network state"},
-      {10360, "the coordination file needs recovery while other users are active"},
-      {10397, "a file operation on a network file failed"},
-      {10398, "a change was attempted without the write lock"},
-      {10399, "the read lock was not obtained"},
-      {10445, "the data file set is not open"},
-      {10450, "the engine is already started"},
-      {10451, "fewer than 8 page buffers were requested"},
-      {10455, "the engine is not started"},
-  };
-  for (const auto& t : kTexts) {
-    if (t.code == code) return t.text;
-  }
-  return "unknown engine status";
-}
+std::string StatusSentence(int32_t code) { return isam::StatusMeaning(code); }
 
 int RunInfo(const std::string& base, bool json, std::ostream& out, std::ostream& err) {
   isam::VerifyResult r = isam::VerifyDataFileSet(platform::Env::Default(), base);

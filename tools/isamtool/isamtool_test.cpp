@@ -1,4 +1,5 @@
-// isamtool: key escaping, and the binary's exit codes and output on sets made by the engine.
+// isamtool: key escaping, the status sentences, and the binary's exit codes and output on sets made
+// by the engine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +33,31 @@ TEST(EscapeKey, KeepsAsciiAndThaiReadable) {
       {"\x80\xA0\xDB\xFC\xFF", "\\x80\\xA0\\xDB\\xFC\\xFF"},  // not Thai letters
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeKey(c.in), c.out) << c.in;
+}
+
+// The sentences the tool prints after "failed with engine status N: ". Codes the engine never
+// produces, and the second code of a shared range, have none of their own.
+TEST(StatusSentence, TheToolsWordsForEachCode) {
+  const struct {
+    int32_t code;
+    const char* text;
+  } cases[] = {
+      {0, "no error"},
+      {9900, "the path or the network path was not found"},
+      {10003, "unknown engine status"},
+      {10040, "unknown engine status"},
+      {10140, "a file operation failed"},
+      {10306, "no user slot is free"},
+      {10322, "the close failed to release the write lock"},
+      {10323, "unknown engine status"},
+      {10341, "releasing a read lock or the user slot failed"},
+      {10355, "another user holds the open lock, or a file error occurred during the open"},
+      {10410, "unknown engine status"},
+      {10451, "fewer than 8 page buffers were requested"},
+      {9502, "unknown engine status"},
+      {-1, "unknown engine status"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StatusSentence(c.code), c.text) << c.code;
 }
 
 class IsamtoolRun : public ::testing::Test {
