@@ -112,10 +112,10 @@ TEST_F(EngineTest, FirstOpenWritesAFullUserArea) {
   ASSERT_EQ(dia.size(), 3u + 1001u);
   EXPECT_EQ(dia[0], 0);
   EXPECT_EQ(GetU16(reinterpret_cast<const uint8_t*>(dia.data()), 1), 2000);
-  int own = fb->net->own_slot;
+  int own = fb->net->own_mailbox;
   for (int s = 0; s <= 1000; ++s) {
     uint8_t box = static_cast<uint8_t>(dia[3 + s]);
-    EXPECT_EQ(box, (s == 0 || s == own) ? 0 : 0xFF) << "slot " << s;
+    EXPECT_EQ(box, (s == 0 || s == own) ? 0 : 0xFF) << "mailbox " << s;
   }
   CloseDataFile(fb);
   EXPECT_TRUE(StatusOk());
@@ -438,7 +438,7 @@ TEST_F(EngineTest, BetweenProcesses) {
   EXPECT_EQ(w.Finish(), 0);
   EXPECT_EQ(w.ReadLine(), "close 0 0");
 
-  // A clean coordination file while we own a slot: another open must not rebuild it.
+  // A clean coordination file while we own a mailbox: another open must not rebuild it.
   WriteBytes(base_ + ".DIA", std::string(1, '\0'));
   Helper o(dir_, "opener", {base_, "open"});
   EXPECT_EQ(o.ReadLine(), "open 10360 0");
