@@ -1,6 +1,6 @@
-// The data file half of a set: the data
-// header (slot 0 of the .DAT file), the free-slot chain shared by records and index pages,
-// creating a set, and the file steps of opening and closing one.
+// The data file half of a set: the data header (slot 0 of the .DAT file), the free-slot chain
+// shared by records and index pages, creating a set, and the file steps of opening and closing
+// one. The set's file names come from file_names.h, the header offsets from layout.h.
 //
 // Contract that is easy to get wrong:
 //  * TakeSlot/ReleaseSlot work on HeaderState k (0 = records, k >= 1 = pages of index k) and
