@@ -2,7 +2,8 @@
 // per user, the byte-range locks (open lock, write lock, read locks, mailbox ownership, the
 // other-users test and the other-mailboxes lock), and the steps that move changes between
 // processes: a writer publishes the headers it changed into every other mailbox at unlock,
-// and every reader refreshes exactly what its own mailbox names.
+// and every reader refreshes exactly what its own mailbox names. OpenDataFile, LockDataFile,
+// UnlockDataFile and CloseDataFile (open_close.cpp) put these steps together.
 //
 // Contract that is easy to get wrong:
 //  * Byte 0 of the coordination file carries no meaning; the u16 2000 at offset 1 says a
