@@ -8,7 +8,7 @@
 #include "isam/encoding.h"
 #include "isam/engine.h"
 #include "isam/isam.h"
-#include "isam/network.h"
+#include "isam/coordination.h"
 #include "isam/status.h"
 
 namespace isam {
