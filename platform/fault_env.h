@@ -61,7 +61,8 @@ class FaultEnv final : public EnvWrapper {
   // Counts to zero, all faults cleared, slept total to zero. The virtual clock setting stays.
   void Reset();
 
-  // The calls that count or fail; every other call goes to the wrapped Env unchanged.
+  // The calls that count, fail or follow the virtual clock; every other call reaches the wrapped
+  // Env unchanged.
   int OpenFile(const std::string& name, OpenMode mode, std::unique_ptr<File>* out) override;
   int CloseFile(std::unique_ptr<File> file) override;
   int DeleteFile(const std::string& name) override;
