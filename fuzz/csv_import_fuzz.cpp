@@ -10,7 +10,7 @@
 #include "app/header_check.h"
 #include "datafiles/customer_key.h"
 #include "datafiles/customer_record.h"
-#include "fuzz/mem_env.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app::CsvTable table;
