@@ -5,11 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "app/csv_columns.h"
 #include "app/header_check.h"
 #include "datafiles/customer_record.h"
 #include "fileaccess/access.h"
 #include "fileaccess/end_program.h"
 #include "isam/isam.h"
+#include "isam/status.h"
 #include "util/numbers.h"
 #include "util/real80.h"
 
@@ -20,8 +22,6 @@ namespace df = datafiles;
 
 constexpr char kDelimiter = ',';
 constexpr char kLineEnd[] = "\r\n";
-constexpr int kColumns = 20;
-constexpr int32_t kEndOfIndex = 10250;
 
 std::string Quoted(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -64,13 +64,13 @@ std::string Byte(const uint8_t* record, df::ByteField f) {
 }  // namespace
 
 std::string ExportTitleRow() {
-  std::vector<std::string> titles(kColumns);
-  for (int c = 0; c < kColumns; ++c) titles[c] = "Column" + std::to_string(c);
-  titles[0] = std::string(kTitleCode);
-  titles[1] = std::string(kTitleName);
-  titles[15] = std::string(kTitleBilling1);
+  std::vector<std::string> titles(kColumnsRead);
+  for (int c = 0; c < kColumnsRead; ++c) titles[c] = "Column" + std::to_string(c);
+  titles[kColCode] = std::string(kTitleCode);
+  titles[kColName] = std::string(kTitleName);
+  titles[kColBilling1] = std::string(kTitleBilling1);
   std::string row;
-  for (int c = 0; c < kColumns; ++c) {
+  for (int c = 0; c < kColumnsRead; ++c) {
     if (c > 0) row += kDelimiter;
     row += titles[c];
   }
@@ -79,7 +79,7 @@ std::string ExportTitleRow() {
 
 std::string ExportRow(const uint8_t* r) {
   auto text = [r](df::StringField f) { return df::ReadStringField(r, f); };
-  const std::string cells[kColumns] = {
+  const std::string cells[kColumnsRead] = {
       text(df::kCode),
       text(df::kName) + text(df::kNameOverflow),
       text(df::kText2),
@@ -102,7 +102,7 @@ std::string ExportRow(const uint8_t* r) {
       DateText(r, df::kDate19),
   };
   std::string row;
-  for (int c = 0; c < kColumns; ++c) {
+  for (int c = 0; c < kColumnsRead; ++c) {
     if (c > 0) row += kDelimiter;
     row += Quoted(cells[c]);
   }
@@ -130,7 +130,8 @@ ExportResult ExportCustomers(isam::FileBlock* customer_file,
     first = false;
     if (!isam::StatusOk()) {
       const int32_t code = isam::StatusCode();
-      if (code == kEndOfIndex || code == 10280 || code == 10285 || isam::StatusClass() == 1) {
+      if (code == isam::kNoFurtherKey || code == isam::kIndexEmptyForward ||
+          code == isam::kIndexEmptyBackward || isam::StatusClass() == isam::kClassNotFound) {
         break;  // past the last key, or an empty index
       }
       result.status = code;

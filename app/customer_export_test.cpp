@@ -4,7 +4,7 @@
 
 #include "app/csv_table.h"
 #include "app/header_check.h"
-#include "app/import.h"
+#include "app/customer_fill.h"
 #include "util/clock.h"
 
 namespace app {

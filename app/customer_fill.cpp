@@ -1,4 +1,6 @@
-#include "app/import.h"
+#include "app/customer_fill.h"
+
+#include "app/csv_columns.h"
 #include "util/dates.h"
 #include "util/numbers.h"
 #include "util/text.h"
@@ -7,30 +9,6 @@ namespace app {
 namespace {
 
 using datafiles::CustomerRecord;
-
-// Columns of the import file; columns 20 and beyond are ignored.
-enum Column {
-  kColCode = 0,
-  kColName = 1,
-  kColText2 = 2,
-  kColText3 = 3,
-  kColText4 = 4,
-  kColText5 = 5,
-  kColText6 = 6,
-  kColDebtorType = 7,
-  kColText8 = 8,
-  kColNumber9 = 9,
-  kColDate10 = 10,
-  kColNumber11 = 11,
-  kColValue12 = 12,
-  kColCode13 = 13,
-  kColLetter14 = 14,
-  kColBilling1 = 15,
-  kColByte16 = 16,
-  kColByte17 = 17,
-  kColDate18 = 18,
-  kColDate19 = 19,
-};
 
 constexpr size_t kDateCellLength = 8;
 constexpr int kDebtorTypeDefault = 1;

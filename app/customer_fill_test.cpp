@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/csv_table.h"
-#include "app/import.h"
+#include "app/customer_fill.h"
 #include "util/clock.h"
 #include "util/real80.h"
 

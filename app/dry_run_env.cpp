@@ -174,7 +174,7 @@ class DryRunFile : public platform::File {
 
 }  // namespace
 
-DryRunEnv::DryRunEnv(platform::Env* base) : base_(base != nullptr ? base : Env::Default()) {}
+DryRunEnv::DryRunEnv(platform::Env* base) : EnvWrapper(base != nullptr ? base : Env::Default()) {}
 
 DryRunEnv::~DryRunEnv() = default;
 
@@ -184,7 +184,7 @@ std::string DryRunEnv::Resolve(const std::string& name) {
   const bool has_drive = path.size() >= 2 && path[1] == ':';
   if (path.empty() || (path[0] != '/' && !has_drive)) {
     std::string cwd;
-    base_->GetCurrentDirectory(&cwd);
+    target()->GetCurrentDirectory(&cwd);
     std::replace(cwd.begin(), cwd.end(), '\\', '/');
     path = cwd + "/" + path;
   }
@@ -229,10 +229,10 @@ std::shared_ptr<DryRunEnv::Node> DryRunEnv::Lookup(const std::string& resolved) 
   auto it = nodes_.find(resolved);
   if (it != nodes_.end()) return it->second;
   auto node = std::make_shared<Node>();
-  if (base_->FileExists(resolved) && !base_->DirectoryExists(resolved)) {
+  if (target()->FileExists(resolved) && !target()->DirectoryExists(resolved)) {
     std::unique_ptr<platform::File> probe;
     uint64_t size = 0;
-    if (base_->OpenFile(resolved, platform::OpenMode::kReadOnly, &probe) == 0) {
+    if (target()->OpenFile(resolved, platform::OpenMode::kReadOnly, &probe) == 0) {
       probe->Size(&size);
       node->base_file = std::move(probe);
     }
@@ -269,7 +269,7 @@ int DryRunEnv::OpenFile(const std::string& name, platform::OpenMode mode,
   }
   ++node->open_count;
   node->exclusive = wants_exclusive;
-  *out = std::make_unique<DryRunFile>(node, base_, mode == platform::OpenMode::kReadOnly);
+  *out = std::make_unique<DryRunFile>(node, target(), mode == platform::OpenMode::kReadOnly);
   return 0;
 }
 
@@ -309,7 +309,7 @@ bool DryRunEnv::FileExists(const std::string& name) {
 
 bool DryRunEnv::DirectoryExists(const std::string& name) {
   const std::string resolved = Resolve(name);
-  return created_dirs_.count(resolved) > 0 || base_->DirectoryExists(resolved);
+  return created_dirs_.count(resolved) > 0 || target()->DirectoryExists(resolved);
 }
 
 int DryRunEnv::CreateDirectory(const std::string& name) {
@@ -326,7 +326,7 @@ int DryRunEnv::ListFiles(const std::string& dir, std::vector<std::string>* names
   if (!DirectoryExists(resolved)) return platform::kErrPathNotFound;
   std::set<std::string> result;
   std::vector<std::string> on_disk;
-  if (base_->DirectoryExists(resolved) && base_->ListFiles(resolved, &on_disk) == 0) {
+  if (target()->DirectoryExists(resolved) && target()->ListFiles(resolved, &on_disk) == 0) {
     result.insert(on_disk.begin(), on_disk.end());
   }
   for (const auto& [path, node] : nodes_) {
@@ -342,27 +342,13 @@ int DryRunEnv::ListFiles(const std::string& dir, std::vector<std::string>* names
   return 0;
 }
 
-int DryRunEnv::GetCurrentDirectory(std::string* out) { return base_->GetCurrentDirectory(out); }
-
-int DryRunEnv::SetCurrentDirectory(const std::string& dir) {
-  return base_->SetCurrentDirectory(dir);
+int DryRunEnv::ReplaceFileWith(const std::string& from, const std::string& to) {
+  return Env::ReplaceFileWith(from, to);
 }
 
-platform::DriveType DryRunEnv::GetDriveType(const std::string& path) {
-  return base_->GetDriveType(path);
+int DryRunEnv::ResolveLinks(const std::string& name, std::string* out) {
+  return Env::ResolveLinks(name, out);
 }
-
-bool DryRunEnv::GetEnvironmentVariable(const std::string& name, std::string* value) {
-  return base_->GetEnvironmentVariable(name, value);
-}
-
-void DryRunEnv::SleepMs(uint32_t ms) { base_->SleepMs(ms); }
-
-uint64_t DryRunEnv::MonotonicMicros() { return base_->MonotonicMicros(); }
-
-uint32_t DryRunEnv::RandomSeed() { return base_->RandomSeed(); }
-
-int DryRunEnv::WindowsVersion() { return base_->WindowsVersion(); }
 
 std::vector<std::string> DryRunEnv::ChangedFiles() const {
   std::vector<std::string> out;

@@ -27,33 +27,31 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/env_wrapper.h"
 
 namespace app {
 
-class DryRunEnv : public platform::Env {
+class DryRunEnv : public platform::EnvWrapper {
  public:
   explicit DryRunEnv(platform::Env* base);
   ~DryRunEnv() override;
 
+  // Every call that reads or changes files or folders is answered from memory (falling back
+  // to reading the base); the current directory, the drive kind, the environment, the clock
+  // and the Windows version are the base's.
   int OpenFile(const std::string& name, platform::OpenMode mode,
                std::unique_ptr<platform::File>* out) override;
   int CloseFile(std::unique_ptr<platform::File> file) override;
   int DeleteFile(const std::string& name) override;
   int RenameFile(const std::string& from, const std::string& to) override;
+  // The replace and the link resolution of an Env without a real file system: the base's own
+  // would change or look at disk files that this Env holds in memory.
+  int ReplaceFileWith(const std::string& from, const std::string& to) override;
+  int ResolveLinks(const std::string& name, std::string* out) override;
   bool FileExists(const std::string& name) override;
-
   bool DirectoryExists(const std::string& name) override;
   int CreateDirectory(const std::string& name) override;
   int ListFiles(const std::string& dir, std::vector<std::string>* names) override;
-  int GetCurrentDirectory(std::string* out) override;
-  int SetCurrentDirectory(const std::string& dir) override;
-  platform::DriveType GetDriveType(const std::string& path) override;
-
-  bool GetEnvironmentVariable(const std::string& name, std::string* value) override;
-  void SleepMs(uint32_t ms) override;
-  uint64_t MonotonicMicros() override;
-  uint32_t RandomSeed() override;
-  int WindowsVersion() override;
 
   // Names (as resolved) of the files changed, created or deleted in memory so far.
   std::vector<std::string> ChangedFiles() const;
@@ -65,7 +63,6 @@ class DryRunEnv : public platform::Env {
   std::shared_ptr<Node> Lookup(const std::string& resolved);
   static std::string Parent(const std::string& resolved);
 
-  platform::Env* base_;
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::set<std::string> created_dirs_;
 };

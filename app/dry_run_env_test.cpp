@@ -115,6 +115,27 @@ TEST_F(DryRunEnvTest, DeleteRenameAndListFollowTheMemoryView) {
   EXPECT_EQ(ReadDisk("a.dat").size(), 10000u);
 }
 
+TEST_F(DryRunEnvTest, AOneStepReplaceAndLinkResolutionNeverReachTheDisk) {
+  // A settings file is replaced as config::ReplaceFile does it: resolve, write beside, replace.
+  std::vector<std::string> names = {"b.txt", "fresh.txt"};
+#ifndef _WIN32
+  fs::create_symlink("b.txt", dir_ / "link.txt");
+  names.push_back("link.txt");
+#endif
+  const auto before = Disk();
+  DryRunEnv env(platform::Env::Default());
+  for (const std::string& name : names) {
+    std::string target;
+    ASSERT_EQ(env.ResolveLinks(Path(name), &target), 0) << name;
+    EXPECT_EQ(target, Path(name)) << "links are not looked up on the disk";
+    ASSERT_EQ(platform::WriteWholeFile(&env, target + ".new", name), 0) << name;
+    ASSERT_EQ(env.ReplaceFileWith(target + ".new", target), 0) << name;
+    EXPECT_EQ(Read(env, name), name);
+    EXPECT_FALSE(env.FileExists(target + ".new")) << name;
+  }
+  EXPECT_EQ(Disk(), before);
+}
+
 TEST_F(DryRunEnvTest, SharingAndLocksHoldBetweenItsHandles) {
   DryRunEnv env(platform::Env::Default());
   std::unique_ptr<platform::File> a, b, c;

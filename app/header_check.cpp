@@ -1,5 +1,7 @@
 #include "app/header_check.h"
 
+#include "app/csv_columns.h"
+
 namespace app {
 namespace {
 
@@ -15,9 +17,9 @@ std::string TitleLine(const char* which, std::string_view title) {
 
 HeaderProblem CheckHeader(const CsvTable& table) {
   if (table.ColumnCount() < kMinimumColumns) return HeaderProblem::kTooFewColumns;
-  if (!OccursIn(table.Cell(0, 0), kTitleCode)) return HeaderProblem::kCodeTitle;
-  if (!OccursIn(table.Cell(1, 0), kTitleName)) return HeaderProblem::kNameTitle;
-  if (!OccursIn(table.Cell(15, 0), kTitleBilling1)) return HeaderProblem::kBillingTitle;
+  if (!OccursIn(table.Cell(kColCode, 0), kTitleCode)) return HeaderProblem::kCodeTitle;
+  if (!OccursIn(table.Cell(kColName, 0), kTitleName)) return HeaderProblem::kNameTitle;
+  if (!OccursIn(table.Cell(kColBilling1, 0), kTitleBilling1)) return HeaderProblem::kBillingTitle;
   return HeaderProblem::kNone;
 }
 

@@ -1,20 +1,21 @@
 #include "app/import.h"
 
+#include "app/csv_columns.h"
+#include "app/customer_fill.h"
 #include "datafiles/customer_key.h"
 #include "fileaccess/access.h"
 #include "fileaccess/end_program.h"
 #include "isam/isam.h"
+#include "isam/status.h"
 
 namespace app {
 namespace {
 
 using datafiles::CustomerRecord;
 
-constexpr int kColCode = 0;
 constexpr size_t kMaxCodeLength = 10;
 constexpr int kCustomerKeyCount = 2;
 constexpr int32_t kCodeKey = 1;
-constexpr int32_t kDuplicateKeyStatus = 10230;  // "Cannot add duplicate key"
 
 std::string CustomerKeyOf(const void* record, int key_number) {
   return datafiles::CustomerKey(record, key_number);
@@ -122,7 +123,7 @@ void ImportRow(const CsvTable& table, int row, const ImportTarget& target, Custo
       int32_t existing = 0;
       fileaccess::FindWithRetry(target.customer_file, kCodeKey, existing,
                                 datafiles::CustomerKey(buffer, kCodeKey));
-      if (fileaccess::AccessOk()) report.status = kDuplicateKeyStatus;
+      if (fileaccess::AccessOk()) report.status = isam::kDuplicateKey;
     }
   }
 }

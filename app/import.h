@@ -1,7 +1,7 @@
 // The customer import: every data row of a loaded CSV table becomes a new customer of
 // ARFILE01 unless its code is unusable or already present. ImportAllRows walks the rows in
-// order; ImportRow decides and stores one row; FillCustomerRecord maps a row's cells onto the
-// customer record. The main window's controller (main_window.h) runs ImportAllRows from its
+// order; ImportRow decides and stores one row; FillCustomerRecord (customer_fill.h) maps a row's
+// cells onto the customer record. The main window's controller (main_window.h) runs ImportAllRows from its
 // "Import" handler; the batch front end runs the same controller, so both go through here.
 //
 // Each row's outcome goes to an ImportObserver (record number and engine status included),
@@ -88,10 +88,6 @@ struct ImportTarget {
   isam::FileBlock* customer_file = nullptr;
   ImportObserver* observer = nullptr;  // may be null
 };
-
-// Maps row `row` of `table` onto `record` (cleared first). Returns false when column 12 is not
-// a number in the accepted form; the record is then incomplete and must not be stored.
-bool FillCustomerRecord(const CsvTable& table, int row, datafiles::CustomerRecord& record);
 
 // One row: skip, or add one customer. Fills `report` (row, code, outcome, record, status).
 void ImportRow(const CsvTable& table, int row, const ImportTarget& target,

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/csv_columns.h"
 #include "app/csv_table.h"
 #include "app/import.h"
 
@@ -78,11 +79,11 @@ inline constexpr char kCannotSaveTail[] = " \xE4\xC1\xE8\xE4\xB4\xE9";
 // Ending of the not-added file's name, after the CSV's name without its extension.
 inline constexpr char kNotAddedSuffix[] = "-not-added.csv";
 // The not-added file's column that holds the reason (0-based), and its title.
-inline constexpr int kReasonColumn = 20;
+inline constexpr int kReasonColumn = kColumnsRead;  // the first column the import never reads
 inline constexpr char kReasonTitle[] = "reason";
 // The column the real-number reading stops at (0-based), and how much of its text a message
 // quotes.
-inline constexpr int kValueColumn = 12;
+inline constexpr int kValueColumn = kColValue12;
 inline constexpr size_t kQuotedCellBytes = 40;
 
 inline constexpr uint64_t kUpdateIntervalMicros = 100000;

@@ -22,7 +22,7 @@ void LockWaitEnv::SleepMs(uint32_t ms) {
   do {
     const uint32_t slice = std::min(ms, kSliceMs);
     if (Watcher()) Watcher()();
-    target_->SleepMs(slice);
+    EnvWrapper::SleepMs(slice);
     ms -= slice;
   } while (ms > 0);
 }

@@ -47,6 +47,7 @@
 #include "bench/cli_import.h"
 #include "bench/latency_env.h"
 #include "isam/isam.h"
+#include "isam/status.h"
 #include "platform/env.h"
 #include "platform/process.h"
 
@@ -211,7 +212,7 @@ class EngineSet {
   bool ImportRow(const Row& row, std::vector<char>& record) {
     int32_t n = 0;
     isam::LookupKey(fb_, 1, n, row.code);
-    if (isam::StatusCode() != 10200) return false;  // the code must be new
+    if (isam::StatusCode() != isam::kKeyNotFound) return false;  // the code must be new
     FillRecord(row, record);
     isam::LockDataFile(fb_);
     if (!isam::StatusOk()) return false;

@@ -116,7 +116,7 @@ int LatencyEnv::OpenFile(const std::string& name, platform::OpenMode mode,
                          std::unique_ptr<platform::File>* out) {
   Enter(FileCall::kOpen);
   std::unique_ptr<platform::File> file;
-  const int rc = target_->OpenFile(name, mode, &file);
+  const int rc = target()->OpenFile(name, mode, &file);
   if (rc == platform::kErrNone) {
     *out = std::make_unique<LatencyFile>(this, std::move(file));
   } else {
@@ -128,65 +128,63 @@ int LatencyEnv::OpenFile(const std::string& name, platform::OpenMode mode,
 int LatencyEnv::CloseFile(std::unique_ptr<platform::File> file) {
   Enter(FileCall::kClose);
   auto* wrapped = dynamic_cast<LatencyFile*>(file.get());
-  if (wrapped == nullptr) return target_->CloseFile(std::move(file));
-  return target_->CloseFile(wrapped->Release());
+  if (wrapped == nullptr) return target()->CloseFile(std::move(file));
+  return target()->CloseFile(wrapped->Release());
 }
 
 int LatencyEnv::DeleteFile(const std::string& name) {
   Enter(FileCall::kOther);
-  return target_->DeleteFile(name);
+  return target()->DeleteFile(name);
 }
 
 int LatencyEnv::RenameFile(const std::string& from, const std::string& to) {
   Enter(FileCall::kOther);
-  return target_->RenameFile(from, to);
+  return target()->RenameFile(from, to);
+}
+
+int LatencyEnv::ReplaceFileWith(const std::string& from, const std::string& to) {
+  Enter(FileCall::kOther);
+  return target()->ReplaceFileWith(from, to);
+}
+
+int LatencyEnv::ResolveLinks(const std::string& name, std::string* out) {
+  Enter(FileCall::kOther);
+  return target()->ResolveLinks(name, out);
 }
 
 bool LatencyEnv::FileExists(const std::string& name) {
   Enter(FileCall::kOther);
-  return target_->FileExists(name);
+  return target()->FileExists(name);
 }
 
 bool LatencyEnv::DirectoryExists(const std::string& name) {
   Enter(FileCall::kOther);
-  return target_->DirectoryExists(name);
+  return target()->DirectoryExists(name);
 }
 
 int LatencyEnv::CreateDirectory(const std::string& name) {
   Enter(FileCall::kOther);
-  return target_->CreateDirectory(name);
+  return target()->CreateDirectory(name);
 }
 
 int LatencyEnv::ListFiles(const std::string& dir, std::vector<std::string>* names) {
   Enter(FileCall::kOther);
-  return target_->ListFiles(dir, names);
+  return target()->ListFiles(dir, names);
 }
 
 int LatencyEnv::GetCurrentDirectory(std::string* out) {
   Enter(FileCall::kOther);
-  return target_->GetCurrentDirectory(out);
+  return target()->GetCurrentDirectory(out);
 }
 
 int LatencyEnv::SetCurrentDirectory(const std::string& dir) {
   Enter(FileCall::kOther);
-  return target_->SetCurrentDirectory(dir);
+  return target()->SetCurrentDirectory(dir);
 }
 
 platform::DriveType LatencyEnv::GetDriveType(const std::string& path) {
   Enter(FileCall::kOther);
-  return target_->GetDriveType(path);
+  return target()->GetDriveType(path);
 }
-
-bool LatencyEnv::GetEnvironmentVariable(const std::string& name, std::string* value) {
-  return target_->GetEnvironmentVariable(name, value);
-}
-
-void LatencyEnv::SleepMs(uint32_t ms) { target_->SleepMs(ms); }
-
-uint64_t LatencyEnv::MonotonicMicros() { return target_->MonotonicMicros(); }
-
-uint32_t LatencyEnv::RandomSeed() { return target_->RandomSeed(); }
-
-int LatencyEnv::WindowsVersion() { return target_->WindowsVersion(); }
 
 }  // namespace bench

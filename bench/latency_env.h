@@ -6,7 +6,8 @@
 // Contract that is easy to get wrong:
 //  * "File call" means every call of an open File (read, write, truncate, flush, size, lock,
 //    unlock) and every Env call that reaches the file system (open, close, delete, rename, the
-//    existence tests, folder creation and listing, the current directory, the drive type).
+//    one-step replace, link resolution, the existence tests, folder creation and listing, the
+//    current directory, the drive type).
 //    Environment variables, the clock, sleeping and the random seed do not wait.
 //  * The wait lasts until a deadline R microseconds after the call began: a sleep to 100 µs
 //    before it, then yielding the processor until it has passed. A loaded machine may still
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/env_wrapper.h"
 
 namespace bench {
 
@@ -36,7 +38,7 @@ enum class FileCall {
   kSize,
   kLock,
   kUnlock,
-  kOther,  // delete, rename, existence tests, folders, current directory, drive type
+  kOther,  // delete, rename, replace, links, existence tests, folders, current dir, drive type
 };
 constexpr int kFileCallKinds = 10;
 const char* FileCallName(FileCall kind);
@@ -48,10 +50,10 @@ struct CallCounts {
   CallCounts operator-(const CallCounts& earlier) const;
 };
 
-class LatencyEnv final : public platform::Env {
+class LatencyEnv final : public platform::EnvWrapper {
  public:
   explicit LatencyEnv(platform::Env* target, uint32_t delay_micros = 0)
-      : target_(target), delay_micros_(delay_micros) {}
+      : EnvWrapper(target), delay_micros_(delay_micros) {}
 
   void SetDelayMicros(uint32_t micros) { delay_micros_ = micros; }
   uint32_t delay_micros() const { return delay_micros_; }
@@ -61,11 +63,14 @@ class LatencyEnv final : public platform::Env {
   // Counts one call and waits the delay; called by the wrapped Files too.
   void Enter(FileCall kind, size_t bytes = 0);
 
+  // The file calls; the environment, the clock, sleeping and the random seed are forwarded.
   int OpenFile(const std::string& name, platform::OpenMode mode,
                std::unique_ptr<platform::File>* out) override;
   int CloseFile(std::unique_ptr<platform::File> file) override;
   int DeleteFile(const std::string& name) override;
   int RenameFile(const std::string& from, const std::string& to) override;
+  int ReplaceFileWith(const std::string& from, const std::string& to) override;
+  int ResolveLinks(const std::string& name, std::string* out) override;
   bool FileExists(const std::string& name) override;
   bool DirectoryExists(const std::string& name) override;
   int CreateDirectory(const std::string& name) override;
@@ -73,14 +78,8 @@ class LatencyEnv final : public platform::Env {
   int GetCurrentDirectory(std::string* out) override;
   int SetCurrentDirectory(const std::string& dir) override;
   platform::DriveType GetDriveType(const std::string& path) override;
-  bool GetEnvironmentVariable(const std::string& name, std::string* value) override;
-  void SleepMs(uint32_t ms) override;
-  uint64_t MonotonicMicros() override;
-  uint32_t RandomSeed() override;
-  int WindowsVersion() override;
 
  private:
-  platform::Env* target_;
   uint32_t delay_micros_;
   CallCounts counts_;
   uint64_t waited_micros_ = 0;

@@ -75,5 +75,24 @@ TEST(LatencyEnvTest, AFailedOpenIsForwardedAndLeavesNoFile) {
   EXPECT_EQ(env.counts().calls[static_cast<int>(FileCall::kOpen)], 1u);
 }
 
+TEST(LatencyEnvTest, TheOneStepReplaceAndLinkResolutionReachTheTargetAsOneFileCallEach) {
+  platform::ScratchDir dir("impcust-latency");
+  const std::string name = dir.Join("a.cfg");
+  ASSERT_EQ(platform::WriteWholeFile(Env::Default(), name, "old"), kErrNone);
+  ASSERT_EQ(platform::WriteWholeFile(Env::Default(), name + ".new", "new"), kErrNone);
+  LatencyEnv env(Env::Default());
+  std::string resolved;
+  ASSERT_EQ(env.ResolveLinks(name, &resolved), kErrNone);
+  EXPECT_EQ(resolved, name);
+  ASSERT_EQ(env.ReplaceFileWith(name + ".new", name), kErrNone);
+  std::string content;
+  ASSERT_EQ(platform::ReadWholeFile(Env::Default(), name, &content), kErrNone);
+  EXPECT_EQ(content, "new");
+  EXPECT_FALSE(Env::Default()->FileExists(name + ".new"));
+  // One round trip each, as the target's replace is one call, not a rename dance of several.
+  EXPECT_EQ(env.counts().calls[static_cast<int>(FileCall::kOther)], 2u);
+  EXPECT_EQ(env.counts().Total(), 2u);
+}
+
 }  // namespace
 }  // namespace bench

@@ -19,13 +19,14 @@
 #include "config/lines.h"
 #include "config/settings.h"
 #include "platform/env.h"
+#include "platform/env_wrapper.h"
 #include "platform/scratch_dir.h"
 
 namespace config::testing {
 
-class TestEnv : public platform::Env {
+class TestEnv : public platform::EnvWrapper {
  public:
-  TestEnv() : base_(platform::Env::Default()) {}
+  TestEnv() : EnvWrapper(platform::Env::Default()) {}
 
   // A variable set to a value; std::nullopt makes it unset. Variables never set here are
   // unset as well, so the real environment of the test run plays no part.
@@ -41,34 +42,12 @@ class TestEnv : public platform::Env {
   int OpenFile(const std::string& name, platform::OpenMode mode,
                std::unique_ptr<platform::File>* out) override {
     if (mode == platform::OpenMode::kCreate) ++writes_;
-    return base_->OpenFile(name, mode, out);
+    return EnvWrapper::OpenFile(name, mode, out);
   }
-  int CloseFile(std::unique_ptr<platform::File> file) override {
-    return base_->CloseFile(std::move(file));
-  }
-  int DeleteFile(const std::string& name) override { return base_->DeleteFile(name); }
-  int RenameFile(const std::string& from, const std::string& to) override {
-    return base_->RenameFile(from, to);
-  }
-  int ReplaceFileWith(const std::string& from, const std::string& to) override {
-    return base_->ReplaceFileWith(from, to);
-  }
-  int ResolveLinks(const std::string& name, std::string* out) override {
-    return base_->ResolveLinks(name, out);
-  }
-  bool FileExists(const std::string& name) override { return base_->FileExists(name); }
-  bool DirectoryExists(const std::string& name) override { return base_->DirectoryExists(name); }
   int CreateDirectory(const std::string& name) override {
     if (fail_create_.count(name) != 0) return platform::kErrAccessDenied;
     created_.push_back(name);
-    return base_->CreateDirectory(name);
-  }
-  int ListFiles(const std::string& dir, std::vector<std::string>* names) override {
-    return base_->ListFiles(dir, names);
-  }
-  int GetCurrentDirectory(std::string* out) override { return base_->GetCurrentDirectory(out); }
-  int SetCurrentDirectory(const std::string& dir) override {
-    return base_->SetCurrentDirectory(dir);
+    return EnvWrapper::CreateDirectory(name);
   }
   platform::DriveType GetDriveType(const std::string&) override { return drive_; }
   bool GetEnvironmentVariable(const std::string& name, std::string* value) override {
@@ -77,13 +56,9 @@ class TestEnv : public platform::Env {
     *value = *it->second;
     return true;
   }
-  void SleepMs(uint32_t ms) override { base_->SleepMs(ms); }
-  uint64_t MonotonicMicros() override { return base_->MonotonicMicros(); }
-  uint32_t RandomSeed() override { return base_->RandomSeed(); }
   int WindowsVersion() override { return windows_version_; }
 
  private:
-  platform::Env* base_;
   std::map<std::string, std::optional<std::string>> vars_;
   std::set<std::string> fail_create_;
   std::vector<std::string> created_;

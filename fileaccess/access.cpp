@@ -7,19 +7,16 @@
 
 #include "dialogs/dialogs.h"
 #include "fileaccess/end_program.h"
+#include "fileaccess/engine_message.h"
 #include "fileaccess/recovery.h"
 #include "isam/isam.h"
+#include "isam/status.h"
 #include "platform/env.h"
 #include "util/catalogue.h"
 
 namespace fileaccess {
 
 namespace {
-
-constexpr int32_t kFileNotFound = 9903;
-constexpr int32_t kInvalidPath = 9900;
-constexpr int32_t kTooManyOpenFiles = 9901;
-constexpr int32_t kOtherFileError = 10140;
 
 // "กำลังเปิดแฟ้มข้อมูล " (opening data file)
 constexpr char kOpeningText[] =
@@ -85,11 +82,11 @@ int32_t CreateStatusOf(int os_error) {
   switch (os_error) {
     case platform::kErrPathNotFound:
     case platform::kErrNetPathNotFound:
-      return kInvalidPath;
+      return isam::kPathNotFound;
     case platform::kErrTooManyOpenFiles:
-      return kTooManyOpenFiles;
+      return isam::kTooManyOpenFiles;
     default:
-      return kOtherFileError;
+      return isam::kOtherFileError;
   }
 }
 
@@ -208,7 +205,7 @@ void ReportFileError(int32_t code, const std::string& text) {
 
 bool RetryOnLockFor(bool status_ok, int32_t status_code, bool ask) {
   LayerState& s = State();
-  if (status_ok || isam::StatusClassOf(status_code) != 2 || EndRequested()) {
+  if (status_ok || isam::StatusClassOf(status_code) != isam::kClassConflict || EndRequested()) {
     s.lock_retries = 0;
     return false;
   }
@@ -297,7 +294,7 @@ void OpenOrCreate(isam::FileBlock*& fb, const std::string& name, int32_t record_
       return;
     }
     if (AccessOk()) break;
-    if (code != kFileNotFound || ++passes > kOpenPasses + kGuardWaits) {
+    if (code != isam::kFileNotFound || ++passes > kOpenPasses + kGuardWaits) {
       DisableAutoSelect();
       ReportFileError(code, kCannotOpenText + name + kCannotOpenTail);
       return;
@@ -306,7 +303,8 @@ void OpenOrCreate(isam::FileBlock*& fb, const std::string& name, int32_t record_
     if (created.failed && created.code == 0 && ++waits <= kGuardWaits) continue;
     if (created.failed) {
       DisableAutoSelect();
-      ReportFileError(created.code != 0 ? created.code : kOtherFileError, kCannotCreateText + name);
+      ReportFileError(created.code != 0 ? created.code : isam::kOtherFileError,
+                      kCannotCreateText + name);
       return;
     }
   }

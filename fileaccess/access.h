@@ -98,9 +98,6 @@ void ResetLockRetryCount();
 // catalogue, and ends the program.
 void ReportFileError(int32_t code, const std::string& text);
 
-// English text of an engine status code; empty for codes without one.
-std::string EngineMessage(int32_t code);
-
 // The Env every file of this layer goes through: the engine's (isam::EngineEnv()), so that a
 // test that starts the engine on a fault-injecting Env reaches the side files too.
 platform::Env* AccessEnv();

@@ -1,4 +1,5 @@
 #include "fileaccess/access.h"
+#include "fileaccess/engine_message.h"
 
 #include <gtest/gtest.h>
 

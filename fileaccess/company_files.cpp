@@ -103,7 +103,6 @@ void CloseCompanyFiles() {
     write(datafiles::WriteArInfo(env, s.side));
     write(datafiles::WriteArTBuf(env, s.side));
   }
-  CloseChecked(h.ic_file);
   CloseChecked(h.gl_file01);
   if (write_back) write(datafiles::WriteGlBook(env, s.side));
   for (auto& e : s.side.ar_types) e.fill(0);

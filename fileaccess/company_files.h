@@ -34,7 +34,6 @@ struct CompanyFileHandles {
   isam::FileBlock* ar_file03 = nullptr;
   isam::FileBlock* ar_file04 = nullptr;
   isam::FileBlock* ar_file05 = nullptr;
-  isam::FileBlock* ic_file = nullptr;  // the inventory module's handle: never opened here
   isam::FileBlock* gl_file01 = nullptr;
   isam::FileBlock* bi_file01 = nullptr;
 };

@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::MemEnv* env = fuzz::FreshConfigEnv();
+  platform::MemEnv* env = fuzz::FreshConfigEnv();
   const uint8_t choice = size > 0 ? data[0] : 0xFF;
   const auto parts = fuzz::SplitParts(data + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0, 3);
   if (choice & 1) env->Put(company::kCompanyListFile, parts[0]);

@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::MemEnv* env = fuzz::FreshConfigEnv();
+  platform::MemEnv* env = fuzz::FreshConfigEnv();
   const auto parts = fuzz::SplitParts(data, size, 2);
   env->Put(config::kConfigFileName, parts[0]);
   env->Put(config::kIniFileName, parts[1]);

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/csv_table.h"
+#include "app/customer_fill.h"
 #include "app/header_check.h"
-#include "app/import.h"
 #include "datafiles/customer_key.h"
 #include "datafiles/customer_record.h"
-#include "fuzz/mem_env.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app::CsvTable table;

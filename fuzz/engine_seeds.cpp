@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz/engine_sets.h"
-#include "fuzz/mem_env.h"
 #include "isam/isam.h"
+#include "platform/mem_env.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const std::string mark = "\n--8<--\n";
-  fuzz::MemEnv env;
+  platform::MemEnv env;
   const struct {
     const char* name;
     int records, deleted;

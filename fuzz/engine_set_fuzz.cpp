@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "fuzz/engine_sets.h"
-#include "fuzz/mem_env.h"
+#include "fuzz/fuzz_support.h"
 #include "isam/isam.h"
 #include "isam/verify.h"
+#include "platform/mem_env.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void Exercise(isam::FileBlock* fb, uint8_t flags, const std::string& key_bytes) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::MemEnv env;
+  static platform::MemEnv env;
   env.Reset();
   const uint8_t flags = size > 0 ? data[0] : 0;
   const auto parts = fuzz::SplitParts(data + (size > 0 ? 1 : 0), size > 0 ? size - 1 : 0, 4);

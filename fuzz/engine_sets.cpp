@@ -16,7 +16,7 @@ std::string SetRecord(int i) {
 std::string SetKey1(int i) { return SetRecord(i).substr(0, 8); }
 std::string SetKey2(int i) { return SetRecord(i).substr(8, 12); }
 
-SetBytes WriteSet(MemEnv* env, int records, int deleted) {
+SetBytes WriteSet(platform::MemEnv* env, int records, int deleted) {
   uint8_t descriptors[isam::kKeyDescriptorBytes] = {8, 0, 12, 1};
   isam::CreateDataFile(kSetName, kSetRecordLength, 2, descriptors);
   if (!isam::StatusOk()) return {};
@@ -50,7 +50,7 @@ SetBytes WriteSet(MemEnv* env, int records, int deleted) {
   return set;
 }
 
-void PutSet(MemEnv* env, const SetBytes& set) {
+void PutSet(platform::MemEnv* env, const SetBytes& set) {
   env->Put("T.DAT", set.dat);
   env->Put("T.IX", set.ix);
   env->Put("T.DIA", set.dia);

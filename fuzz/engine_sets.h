@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/mem_env.h"
+#include "platform/mem_env.h"
 
 namespace fuzz {
 
@@ -25,9 +25,9 @@ std::string SetKey2(int i);
 // Writes the set into `env` through the engine (which must be started on it) and returns its
 // files' bytes; `deleted` records (from the first) are deleted again with their keys, so that
 // the free chain is in use. Empty bytes on any engine failure.
-SetBytes WriteSet(MemEnv* env, int records, int deleted);
+SetBytes WriteSet(platform::MemEnv* env, int records, int deleted);
 
 // Places the three files of set "T" into `env`.
-void PutSet(MemEnv* env, const SetBytes& set);
+void PutSet(platform::MemEnv* env, const SetBytes& set);
 
 }  // namespace fuzz

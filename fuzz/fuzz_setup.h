@@ -6,12 +6,13 @@
 #include "config/color_scheme.h"
 #include "config/environment.h"
 #include "config/settings.h"
-#include "fuzz/mem_env.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/mem_env.h"
 
 namespace fuzz {
 
-inline MemEnv* FreshConfigEnv() {
-  static MemEnv env;
+inline platform::MemEnv* FreshConfigEnv() {
+  static platform::MemEnv env;
   env.Reset();
   config::SetCurrentEnv(&env);
   std::string cwd;

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "fuzz/engine_sets.h"
-#include "fuzz/mem_env.h"
+#include "fuzz/fuzz_support.h"
 #include "isam/isam.h"
 #include "isam/verify.h"
+#include "platform/mem_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::MemEnv env;
+  static platform::MemEnv env;
   static fuzz::SetBytes base;
   if (base.dat.empty()) {
     env.Reset();

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "datafiles/side_files.h"
-#include "fuzz/mem_env.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/mem_env.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const char* const kFiles[] = {
 constexpr size_t kFileCount = sizeof(kFiles) / sizeof(kFiles[0]);
 
 // All read steps in the order of the company open; false at the first failure.
-bool ReadAll(fuzz::MemEnv* env, SideFiles& side) {
+bool ReadAll(platform::MemEnv* env, SideFiles& side) {
   using Step = datafiles::IoResult (*)(platform::Env*, SideFiles&);
   const Step steps[] = {datafiles::ReadArInfo, datafiles::ReadArTBuf, datafiles::ReadArTypes,
                         datafiles::ReadGlInfo, datafiles::ReadIcInfo, datafiles::ReadIcSubw,
@@ -36,7 +37,7 @@ bool ReadAll(fuzz::MemEnv* env, SideFiles& side) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static fuzz::MemEnv env;
+  static platform::MemEnv env;
   env.Reset();
   // The first byte decides which files exist, so that the creation of missing files and
   // their defaults is reached as well.

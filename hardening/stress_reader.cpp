@@ -34,12 +34,12 @@
 #include "datafiles/customer_record.h"
 #include "hardening/stress_support.h"
 #include "isam/isam.h"
+#include "isam/status.h"
 #include "platform/env.h"
 
 namespace {
 
 constexpr char kSet[] = "ARFILE01";
-constexpr int32_t kNotFound = 10200;
 constexpr int kMaxFaultsShown = 20;
 
 struct Figures {
@@ -67,7 +67,7 @@ class Reader {
         env_->SleepMs(5);
         continue;
       }
-      if (isam::StatusClass() != 2) {
+      if (isam::StatusClass() != isam::kClassConflict) {
         std::fprintf(stderr, "stress_reader: open failed with %d\n", isam::StatusCode());
         return false;
       }
@@ -87,9 +87,9 @@ class Reader {
     int32_t n = 0;
     isam::LookupKey(fb_, 1, n, code);
     if (!isam::StatusOk()) {
-      if (isam::StatusClass() == 2) {
+      if (isam::StatusClass() == isam::kClassConflict) {
         ++figures_.conflicts;
-      } else if (isam::StatusCode() != kNotFound) {
+      } else if (isam::StatusCode() != isam::kKeyNotFound) {
         Fault("lookup of " + code + " failed with " + std::to_string(isam::StatusCode()));
       }
       return false;
@@ -99,7 +99,7 @@ class Reader {
     isam::ReadRecord(fb_, n, record.data());
     if (!isam::StatusOk()) {
       // A collision here leaves the record unread, not wrong; anything else is a fault.
-      if (isam::StatusClass() == 2) {
+      if (isam::StatusClass() == isam::kClassConflict) {
         ++figures_.conflicts;
       } else {
         Fault("record " + std::to_string(n) + " of " + code +
@@ -116,7 +116,7 @@ class Reader {
         Fault(code + ": key 2 names record " + std::to_string(by_name) + ", key 1 record " +
               std::to_string(n));
       }
-    } else if (isam::StatusClass() == 2) {
+    } else if (isam::StatusClass() == isam::kClassConflict) {
       ++figures_.conflicts;
     } else {
       Fault(code + " (record " + std::to_string(n) + ") has no key 2: status " +

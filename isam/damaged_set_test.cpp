@@ -349,7 +349,7 @@ TEST_F(DamagedSetTest, EveryDamageEndsInAStatus) {
       {"coordination file empty", [](Files& f) { f.dia.clear(); }, "", 0},
       {"coordination file of two bytes", [](Files& f) { f.dia = std::string("\0\xD0", 2); }, "", 0},
       {"user area cut", [](Files& f) { f.dia.resize(500); }, "", 0},
-      {"user area of one slot", [](Files& f) { f.dia.resize(4); }, "", 0},
+      {"user area of one mailbox", [](Files& f) { f.dia.resize(4); }, "", 0},
       {"coordination file of 0xFF bytes", [](Files& f) { f.dia.assign(1004, '\xFF'); }, "open",
        10180},
       // Journal entries.

@@ -6,14 +6,13 @@
 
 #include "isam/encoding.h"
 #include "isam/engine.h"
+#include "isam/file_names.h"
 #include "isam/index_header.h"
 #include "isam/status.h"
 #include "platform/env.h"
 
 namespace isam {
 namespace {
-
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Fills header state k of a new index from its descriptor pair.
 void InitIndexHeader(HeaderState& hs, int key_length, bool duplicates) {
@@ -30,35 +29,6 @@ void InitIndexHeader(HeaderState& hs, int key_length, bool duplicates) {
 }
 
 }  // namespace
-
-std::string ForceExtension(const std::string& name, const std::string& ext) {
-  std::string out;
-  size_t dot = name.rfind('.');
-  bool substitute =
-      dot != std::string::npos &&
-      std::none_of(name.begin() + static_cast<std::ptrdiff_t>(dot), name.end(), IsPathSeparator);
-  if (substitute) {
-    out = name.substr(0, dot + 1) + ext;
-  } else {
-    out = name + "." + ext;
-  }
-  if (out.size() > kMaxFileNameLength) out.resize(kMaxFileNameLength);
-  return out;
-}
-
-void SplitName(const std::string& full, std::string* data_name, std::string* index_name) {
-  std::string name = full.substr(0, std::min(full.size(), kMaxNameLength));
-  size_t semi = name.find(';');
-  if (semi == std::string::npos) {
-    *data_name = name;
-    *index_name = name;
-    return;
-  }
-  *data_name = name.substr(0, semi);
-  std::string rest = name.substr(semi + 1);
-  size_t semi2 = rest.find(';');
-  *index_name = semi2 == std::string::npos ? rest : rest.substr(0, semi2);
-}
 
 int64_t SlotPosition(const FileBlock& fb, int k, int32_t n) {
   if (k == 0) return static_cast<int64_t>(n) * fb.headers[0].slot_size;
@@ -302,11 +272,16 @@ void CreateDataFile(const std::string& name, int32_t record_length, int32_t key_
     return;
   }
   std::unique_ptr<FileBlock> owner(fb);
-  std::string data_name, index_name;
-  SplitName(name, &data_name, &index_name);
-  fb->data.name = ForceExtension(data_name, "DAT");
-  fb->index.name = ForceExtension(index_name, "IX");
-  std::string dia_name = ForceExtension(data_name, "DIA");
+  const SetFileNames names = NamesOfSet(name);
+  // Names that lost their extensions to the length cut are refused before anything is
+  // deleted: they could name another set's files, or the same file twice.
+  if (CheckSetFileNames(names) != kOk) {
+    Fail(CheckSetFileNames(names));
+    return;
+  }
+  fb->data.name = names.data;
+  fb->index.name = names.index;
+  const std::string& dia_name = names.coord;
   platform::Env* env = EngineEnv();
   env->DeleteFile(fb->index.name);
   env->DeleteFile(dia_name);
@@ -362,14 +337,14 @@ void CreateDataFile(const std::string& name, int32_t record_length, int32_t key_
   Eng().status = saved;
 }
 
-FileBlock* OpenFiles(const std::string& data_name, const std::string& index_name, bool shared) {
+FileBlock* OpenFiles(const SetFileNames& names, bool shared) {
   std::unique_ptr<FileBlock> fb(new (std::nothrow) FileBlock);
   if (!fb) {
     Fail(kNoMemoryOpen);
     return nullptr;
   }
-  fb->data.name = ForceExtension(data_name, "DAT");
-  fb->index.name = ForceExtension(index_name, "IX");
+  fb->data.name = names.data;
+  fb->index.name = names.index;
   try {
     fb->headers.resize(1);
   } catch (const std::bad_alloc&) {

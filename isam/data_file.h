@@ -1,6 +1,6 @@
-// The data file half of a set: file names (ForceExtension, splitting "DATA;INDEX"), the data
-// header (slot 0 of the .DAT file), the free-slot chain shared by records and index pages,
-// creating a set, and the file steps of opening and closing one.
+// The data file half of a set: the data header (slot 0 of the .DAT file), the free-slot chain
+// shared by records and index pages, creating a set, and the file steps of opening and closing
+// one. The set's file names come from file_names.h, the header offsets from layout.h.
 //
 // Contract that is easy to get wrong:
 //  * TakeSlot/ReleaseSlot work on HeaderState k (0 = records, k >= 1 = pages of index k) and
@@ -19,23 +19,10 @@
 #include <string>
 
 #include "isam/file_block.h"
+#include "isam/file_names.h"
+#include "isam/layout.h"
 
 namespace isam {
-
-constexpr int kDataHeaderBytes = 21;
-constexpr int kMinRecordLength = 21;
-constexpr size_t kMaxNameLength = 192;
-// Data header layout.
-constexpr int kDhFirstFree = 0;
-constexpr int kDhFreeCount = 4;
-constexpr int kDhRecordsUsed = 8;
-constexpr int kDhRecordLength = 12;
-constexpr int kDhKeyCount = 16;
-constexpr int kDhInUse = 20;
-
-std::string ForceExtension(const std::string& name, const std::string& ext);
-// Splits "DATA;INDEX" (a second ';' in the index part ends it); without ';' both are `name`.
-void SplitName(const std::string& name, std::string* data_name, std::string* index_name);
 
 // Position of slot n of header k (record n, or page n of index k).
 int64_t SlotPosition(const FileBlock& fb, int k, int32_t n);
@@ -64,7 +51,7 @@ bool WriteUnwrittenLinks(FileBlock& fb);
 bool MarkModified(FileBlock& fb);
 
 // The file step of OpenDataFile: opens the data and index files and reads every header.
-FileBlock* OpenFiles(const std::string& data_name, const std::string& index_name, bool shared);
+FileBlock* OpenFiles(const SetFileNames& names, bool shared);
 // Drops the set's buffers, closes its index and data files and frees it; fb becomes null.
 bool CloseFiles(FileBlock*& fb);
 

@@ -29,7 +29,7 @@ struct EngineStatus {
 };
 
 struct NetSettings {
-  uint16_t highest_slot = 1000;
+  uint16_t highest_mailbox = 1000;
   uint32_t write_limit_ms = 3072;  // open lock and write lock
   uint32_t read_limit_ms = 768;
   uint32_t delay_ms = 64;

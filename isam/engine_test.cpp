@@ -112,13 +112,56 @@ TEST_F(EngineTest, FirstOpenWritesAFullUserArea) {
   ASSERT_EQ(dia.size(), 3u + 1001u);
   EXPECT_EQ(dia[0], 0);
   EXPECT_EQ(GetU16(reinterpret_cast<const uint8_t*>(dia.data()), 1), 2000);
-  int own = fb->net->own_slot;
+  int own = fb->net->own_mailbox;
   for (int s = 0; s <= 1000; ++s) {
     uint8_t box = static_cast<uint8_t>(dia[3 + s]);
-    EXPECT_EQ(box, (s == 0 || s == own) ? 0 : 0xFF) << "slot " << s;
+    EXPECT_EQ(box, (s == 0 || s == own) ? 0 : 0xFF) << "mailbox " << s;
   }
   CloseDataFile(fb);
   EXPECT_TRUE(StatusOk());
+}
+
+// Every file name is cut to 64 characters. A set name whose cut would take the extensions
+// (".DAT" and ".DIA" both becoming ".D", or ".IX" becoming ".I") is refused with 9900 by create
+// and open alike: nothing is created, and a file that the cut name happens to name is neither
+// deleted nor changed.
+TEST_F(EngineTest, NamesCutIntoTheirExtensionsAreRefused) {
+  const std::string folder = (fs::path(dir_.path()) / "").string();
+  if (folder.size() > 40) GTEST_SKIP() << "scratch folder too long: " << folder;
+  auto named = [&](size_t total) { return folder + std::string(total - folder.size(), 'N'); };
+  const struct {
+    std::string name;
+    bool accepted;
+  } cases[] = {
+      {named(60), true},                // 60 + ".DAT" is exactly 64
+      {named(61), false},               // ".DAT" and ".DIA" both cut to ".DA"
+      {named(62), false},               // both cut to ".D": the same name
+      {named(80), false},               // nothing of the extensions is left
+      {named(58) + ";" + named(63), false},  // the index file alone loses its extension
+  };
+  uint8_t desc[kKeyDescriptorBytes] = {10, 0};
+  for (const auto& c : cases) {
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    const std::string data_name = c.name.substr(0, c.name.find(';'));
+    const std::string cut = (data_name + ".DAT").substr(0, 64);
+    if (!c.accepted) WriteBytes(cut, "another file");
+    CreateDataFile(c.name, 32, 1, desc);
+    EXPECT_EQ(StatusCode(), c.accepted ? 0 : 9900) << c.name;
+    FileBlock* fb = nullptr;
+    OpenDataFile(fb, c.name, false);
+    EXPECT_EQ(StatusCode(), c.accepted ? 0 : 9900) << c.name;
+    EXPECT_EQ(fb != nullptr, c.accepted) << c.name;
+    if (fb != nullptr) CloseDataFile(fb);
+    const auto files = std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator());
+    if (c.accepted) {
+      EXPECT_TRUE(fs::exists(data_name + ".DAT") && fs::exists(data_name + ".IX") &&
+                  fs::exists(data_name + ".DIA")) << c.name;
+    } else {
+      EXPECT_EQ(files, 1) << c.name;
+      EXPECT_EQ(ReadBytes(cut), "another file") << c.name;
+    }
+  }
 }
 
 TEST_F(EngineTest, FreedRecordsAreReusedLastInFirstOut) {
@@ -438,7 +481,7 @@ TEST_F(EngineTest, BetweenProcesses) {
   EXPECT_EQ(w.Finish(), 0);
   EXPECT_EQ(w.ReadLine(), "close 0 0");
 
-  // A clean coordination file while we own a slot: another open must not rebuild it.
+  // A clean coordination file while we own a mailbox: another open must not rebuild it.
   WriteBytes(base_ + ".DIA", std::string(1, '\0'));
   Helper o(dir_, "opener", {base_, "open"});
   EXPECT_EQ(o.ReadLine(), "open 10360 0");

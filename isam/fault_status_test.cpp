@@ -267,11 +267,11 @@ TEST_F(FaultStatusTest, EachInjectedFailureGivesItsStatus) {
       // the first one recorded.
       {"first open: the data file fails, the new coordination file goes", Before::kFresh,
        FailNth(CallKind::kOpen, 3, 5), Open, 10355, kCallOpen, 2, NoBlockNoDia},
-      {"first open: another process owns a slot", Before::kFresh, FailNth(CallKind::kLock, 2, 33),
+      {"first open: another process owns a mailbox", Before::kFresh, FailNth(CallKind::kLock, 2, 33),
        Open, 10360, kCallOpen, 2, NoBlockNoDia},
       {"open lock refused for 3 s", Before::kFresh, [](FaultEnv& f) { f.RefuseLocks(true); }, Open,
        10355, kCallOpen, 2, NoBlockNoDia},
-      {"every user slot owned by others", Before::kClosed,
+      {"every user mailbox owned by others", Before::kClosed,
        [](FaultEnv& f) {
          for (int n = 2; n <= 1001; ++n) f.FailNth(CallKind::kLock, n, 33);
        },
@@ -351,7 +351,7 @@ TEST_F(FaultStatusTest, EachInjectedFailureGivesItsStatus) {
        [](FileBlock*& fb, const ScratchSet&, FaultEnv&) { EXPECT_FALSE(fb->net->write_locked); }},
       {"read lock refused for 0.77 s", Before::kOpen, [](FaultEnv& f) { f.RefuseLocks(true); },
        Lookup, 10399, kCallLock, 33, nullptr},
-      {"close: the slot lock release fails, the FileBlock goes all the same", Before::kOpen,
+      {"close: the mailbox lock release fails, the FileBlock goes all the same", Before::kOpen,
        FailNth(CallKind::kUnlock, 1, 158),
        [](FileBlock*& fb, const ScratchSet&) { CloseDataFile(fb); }, 10160, kCallUnlock, 158,
        [](FileBlock*& fb, const ScratchSet&, FaultEnv&) { EXPECT_EQ(fb, nullptr); }},

@@ -19,12 +19,11 @@
 
 #include "isam/engine_file.h"
 #include "isam/isam.h"
+#include "isam/layout.h"
 
 namespace isam {
 
 constexpr uint32_t kValidTag = 0x11195851;
-constexpr int kMaxPathDepth = 8;
-constexpr int kItemsPerPage = 62;
 
 struct KeyPath {
   struct Level {
@@ -78,9 +77,9 @@ struct NetState {
   bool temporary_read_lock = false;
   bool apply_failed = false;
   int32_t area_size = 0;
-  uint16_t slot_size = 1;
-  uint16_t own_slot = 0;
-  uint16_t highest_slot = 0;
+  uint16_t mailbox_size = 1;
+  uint16_t own_mailbox = 0;
+  uint16_t highest_mailbox = 0;
   // Scratch for merging a ChangeSet into the mailboxes, kept to spare an allocation per
   // publish.
   std::vector<uint8_t> merge_buf;

@@ -6,14 +6,17 @@
 namespace isam {
 
 int32_t DeriveKeyLength(int32_t page_size, uint16_t items_per_page, int* key_length) {
-  int64_t items = items_per_page == 0 ? kItemsPerPage : items_per_page;
-  if (items > kItemsPerPage) return kItemsPerPageRange;
-  int64_t g = (static_cast<int64_t>(page_size) * 10000 - 60000) / items;
-  int64_t h = g - 90000;
-  if (h % 10000 != 0) return kPageSizeMismatch;
-  if (h > 1000000 || h < 10000) return kKeyLengthRange;
-  *key_length = static_cast<int>(h / 10000);
-  return kOk;
+  switch (KeyLengthOf(page_size, items_per_page, key_length)) {
+    case PageShape::kOk:
+      return kOk;
+    case PageShape::kTooManyItems:
+      return kItemsPerPageRange;
+    case PageShape::kSizeMismatch:
+      return kPageSizeMismatch;
+    case PageShape::kKeyLengthOutside:
+      return kKeyLengthRange;
+  }
+  return kKeyLengthRange;
 }
 
 void EncodeIndexHeader(const HeaderState& hs, uint8_t* out) {

@@ -10,21 +10,9 @@
 #include <cstdint>
 
 #include "isam/file_block.h"
+#include "isam/layout.h"
 
 namespace isam {
-
-constexpr int kIndexHeaderBytes = 28;
-constexpr int kIhFirstFree = 0;
-constexpr int kIhFreeCount = 4;
-constexpr int kIhPagesUsed = 8;
-constexpr int kIhPageSize = 12;
-constexpr int kIhRoot = 16;
-constexpr int kIhDuplicates = 20;
-constexpr int kIhReserved = 21;
-constexpr int kIhKeyCount = 22;
-constexpr int kIhItemsPerPage = 26;
-
-constexpr int32_t PageSizeFor(int key_length) { return kItemsPerPage * (key_length + 9) + 6; }
 
 // Derives the key length from a header's page size and items per page; returns 0 or the
 // failing check's code.

@@ -7,15 +7,13 @@
 #include "isam/encoding.h"
 #include "isam/engine.h"
 #include "isam/index_header.h"
+#include "isam/layout.h"
 #include "isam/status.h"
 
 namespace isam {
 namespace {
 
-constexpr uint16_t kHeaderEntry = 1000;
-constexpr uint16_t kUserArea = 2000;
-constexpr int kHeaderEntryRest = 34;  // after the code
-constexpr int32_t kNoSlotTaken = -2;
+constexpr int kHeaderEntryRest = kJournalHeaderEntryBytes - 2;  // after the code
 
 enum class Step { kNext, kEnd, kFail };
 
@@ -34,7 +32,7 @@ Step ReplayPage(FileBlock& fb, int64_t& pos, uint16_t n, std::vector<uint8_t>& b
   int k = GetU16(kb, 0);
   if (k < 1 || k > fb.key_count) return Step::kFail;
   const HeaderState& hs = fb.headers[k];
-  size_t items = static_cast<size_t>(n) * (hs.key_length + 9u);
+  size_t items = static_cast<size_t>(n) * static_cast<size_t>(hs.key_length + kItemHeadBytes);
   size_t rest = 10 + items;
   buf.resize(rest);
   s = ReadPart(fb, pos + 4, rest, buf.data());
@@ -46,7 +44,7 @@ Step ReplayPage(FileBlock& fb, int64_t& pos, uint16_t n, std::vector<uint8_t>& b
   // same journal may come before or after this one, so neither can say which pages exist;
   // the file itself can, whatever the order of the entries.
   if (page < 1) return Step::kFail;
-  std::vector<uint8_t> out(6 + items);
+  std::vector<uint8_t> out(kPageHeadBytes + items);
   if (index_size < 0 && !FileSize(fb.index, &index_size)) return Step::kFail;
   if (SlotPosition(fb, k, page) + static_cast<int64_t>(out.size()) > index_size) {
     return Step::kFail;
@@ -79,7 +77,7 @@ Step ReplayHeader(FileBlock& fb, int64_t& pos) {
   }
   int32_t image_first_free = GetI32(image, 0);
   int32_t image_used = GetI32(image, 8);
-  if (marker != kNoSlotTaken) {
+  if (marker != kJournalNoSlotTaken) {
     int32_t limit = std::max(hs.slots_used, image_used);
     if (image_first_free < 1 || image_first_free > limit) return Step::kFail;
     hs.first_free = marker;
@@ -123,10 +121,10 @@ bool ReplayJournal(FileBlock& fb) {
       break;
     }
     uint16_t code = GetU16(cb, 0);
-    if (code == kUserArea) break;
+    if (code == kUserAreaMark) break;
     if (code >= 1 && code <= kItemsPerPage) {
       s = ReplayPage(fb, pos, code, buf, index_size);
-    } else if (code == kHeaderEntry) {
+    } else if (code == kJournalHeaderEntry) {
       s = ReplayHeader(fb, pos);
     } else {
       s = Step::kFail;

@@ -92,7 +92,7 @@ class JournalTest : public ::testing::Test {
     ASSERT_EQ(dia.size(), kUserAreaSize);
     EXPECT_EQ(dia[0], '\0');
     EXPECT_EQ(U16(dia, 1), 2000);
-    const int own = fb->net->own_slot;
+    const int own = fb->net->own_mailbox;
     for (int s = 0; s <= 1000; ++s) {
       ASSERT_EQ(static_cast<uint8_t>(dia[3 + static_cast<size_t>(s)]),
                 s == 0 || s == own ? 0x00 : 0xFF)

@@ -8,7 +8,7 @@
 #include "isam/encoding.h"
 #include "isam/engine.h"
 #include "isam/isam.h"
-#include "isam/network.h"
+#include "isam/coordination.h"
 #include "isam/status.h"
 
 namespace isam {
@@ -270,7 +270,7 @@ int32_t LookupKey(FileBlock* fb, uint16_t k, int32_t& n, const std::string& key)
     }
     if (!found) {
       int32_t c = StatusCode();
-      if (c == 0 || (c >= 10200 && c <= 10299)) Fail(kKeyNotFound);
+      if (c == 0 || (c >= kNotFoundBlockFirst && c <= kNotFoundBlockLast)) Fail(kKeyNotFound);
     }
   }
   EndCall(fb);

@@ -55,25 +55,25 @@ int PagePool::Allocate(int n) {
   if (n > 65535) n = 65535;
   try {
     packed_.assign(static_cast<size_t>(PageSizeFor(kMaxKeyLength)), 0);
-    buffers_.reserve(static_cast<size_t>(n > 0 ? n : 0));
+    images_.reserve(static_cast<size_t>(n > 0 ? n : 0));
   } catch (const std::bad_alloc&) {
     // Buffers are still tried one at a time below.
   }
   for (int i = 0; i < n; ++i) {
-    std::unique_ptr<Buffer> b(new (std::nothrow) Buffer);
+    std::unique_ptr<PageImage> b(new (std::nothrow) PageImage);
     if (!b) break;
     try {
-      buffers_.push_back(std::move(b));
+      images_.push_back(std::move(b));
     } catch (const std::bad_alloc&) {
       break;
     }
-    buffers_.back()->image.buffer = static_cast<int32_t>(buffers_.size()) - 1;
+    images_.back()->image.buffer = static_cast<int32_t>(images_.size()) - 1;
   }
-  const size_t count = buffers_.size();
+  const size_t count = images_.size();
   size_t cells = 16;
   while (cells < 2 * count) cells *= 2;
   try {
-    slots_.assign(count, Slot{});
+    buffers_.assign(count, Buffer{});
     order_.assign(count, 0);
     dirty_.reserve(count);
     table_.assign(cells, -1);
@@ -82,31 +82,31 @@ int PagePool::Allocate(int n) {
   }
   mask_ = table_.size() - 1;
   // The ring: buffer 0 is the head, every further one linked right after it.
-  for (size_t i = 0; i < slots_.size(); ++i) {
+  for (size_t i = 0; i < buffers_.size(); ++i) {
     const int idx = static_cast<int>(i);
     if (idx == 0) {
-      slots_[0].prev = slots_[0].next = 0;
+      buffers_[0].prev = buffers_[0].next = 0;
       head_ = 0;
     } else {
-      const int after = slots_[head_].next;
-      slots_[idx].prev = head_;
-      slots_[idx].next = after;
-      slots_[after].prev = idx;
-      slots_[head_].next = idx;
+      const int after = buffers_[head_].next;
+      buffers_[idx].prev = head_;
+      buffers_[idx].next = after;
+      buffers_[after].prev = idx;
+      buffers_[head_].next = idx;
     }
   }
-  if (static_cast<int>(slots_.size()) < kMinBuffers || packed_.empty()) {
+  if (static_cast<int>(buffers_.size()) < kMinBuffers || packed_.empty()) {
     FreeAll();
     Fail(kTooFewBuffersAllocated);
     return 0;
   }
-  return static_cast<int>(slots_.size());
+  return static_cast<int>(buffers_.size());
 }
 
 void PagePool::FreeAll() {
+  images_.clear();
+  images_.shrink_to_fit();
   buffers_.clear();
-  buffers_.shrink_to_fit();
-  slots_.clear();
   table_.clear();
   order_.clear();
   dirty_.clear();
@@ -126,20 +126,20 @@ int PagePool::Find(const FileBlock* fb, int k, int32_t n) const {
   for (size_t i = Home(fb, k, n);; i = (i + 1) & mask_) {
     const int b = table_[i];
     if (b < 0) return -1;
-    const Slot& x = slots_[b];
+    const Buffer& x = buffers_[b];
     if (x.owner == fb && x.page == n && x.key == k) return b;
   }
 }
 
 void PagePool::IndexInsert(int b) {
-  const Slot& x = slots_[b];
+  const Buffer& x = buffers_[b];
   size_t i = Home(x.owner, x.key, x.page);
   while (table_[i] >= 0) i = (i + 1) & mask_;
   table_[i] = b;
 }
 
 void PagePool::IndexErase(int b) {
-  const Slot& x = slots_[b];
+  const Buffer& x = buffers_[b];
   size_t i = Home(x.owner, x.key, x.page);
   while (table_[i] != b) i = (i + 1) & mask_;
   // Backward shift: move later entries of the probe run into the hole when their home allows.
@@ -148,7 +148,7 @@ void PagePool::IndexErase(int b) {
     j = (j + 1) & mask_;
     const int c = table_[j];
     if (c < 0) break;
-    const Slot& y = slots_[c];
+    const Buffer& y = buffers_[c];
     const size_t home = Home(y.owner, y.key, y.page);
     // c may move to i when its home does not lie cyclically within (i, j].
     const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
@@ -160,7 +160,7 @@ void PagePool::IndexErase(int b) {
 }
 
 void PagePool::Assign(int b, FileBlock* fb, int k, int32_t n) {
-  Slot& x = slots_[b];
+  Buffer& x = buffers_[b];
   x.owner = fb;
   x.page = n;
   x.key = static_cast<uint16_t>(k);
@@ -168,7 +168,7 @@ void PagePool::Assign(int b, FileBlock* fb, int k, int32_t n) {
 }
 
 void PagePool::Release(int b) {
-  Slot& x = slots_[b];
+  Buffer& x = buffers_[b];
   if (x.owner != nullptr) IndexErase(b);
   x.owner = nullptr;
   x.dirty = false;
@@ -177,7 +177,7 @@ void PagePool::Release(int b) {
 }
 
 void PagePool::SetDirty(int b) {
-  Slot& x = slots_[b];
+  Buffer& x = buffers_[b];
   x.dirty = true;
   if (!x.listed) {
     x.listed = true;
@@ -186,43 +186,43 @@ void PagePool::SetDirty(int b) {
 }
 
 void PagePool::MakeMostRecent(int b) {
-  slots_[b].stamp = ++clock_;
-  if (slots_[head_].prev == b) return;
+  buffers_[b].stamp = ++clock_;
+  if (buffers_[head_].prev == b) return;
   if (b == head_) {
-    head_ = slots_[head_].next;
+    head_ = buffers_[head_].next;
     return;
   }
-  Slot& x = slots_[b];
-  slots_[x.prev].next = x.next;
-  slots_[x.next].prev = x.prev;
-  const int before = slots_[head_].prev;
+  Buffer& x = buffers_[b];
+  buffers_[x.prev].next = x.next;
+  buffers_[x.next].prev = x.prev;
+  const int before = buffers_[head_].prev;
   x.prev = before;
   x.next = head_;
-  slots_[before].next = b;
-  slots_[head_].prev = b;
+  buffers_[before].next = b;
+  buffers_[head_].prev = b;
 }
 
 // Moves every owned buffer to the most recent end in ring order, so free buffers gather at
 // the head and are reused first.
 void PagePool::CollectFreeAtHead() {
-  const size_t n = slots_.size();
+  const size_t n = buffers_.size();
   std::vector<int>& order = order_;
   int b = head_;
   for (size_t i = 0; i < n; ++i) {
     order[i] = b;
-    b = slots_[b].next;
+    b = buffers_[b].next;
   }
   for (size_t i = 0; i < n; ++i) {
-    if (slots_[order[i]].owner != nullptr) MakeMostRecent(order[i]);
+    if (buffers_[order[i]].owner != nullptr) MakeMostRecent(order[i]);
   }
 }
 
 bool PagePool::WritePage(int b) {
-  Slot& x = slots_[b];
+  Buffer& x = buffers_[b];
   x.dirty = false;
   FileBlock* fb = x.owner;
   const HeaderState& hs = fb->headers[x.key];
-  size_t len = PackPage(buffers_[b]->image, hs.key_length, packed_.data());
+  size_t len = PackPage(images_[b]->image, hs.key_length, packed_.data());
   if (WriteAt(fb->index, SlotPosition(*fb, x.key, x.page), len, packed_.data())) {
     x.fresh = false;
     x.gave_up = false;
@@ -240,7 +240,7 @@ bool PagePool::ReadPage(int b, FileBlock* fb, int k, int32_t n) {
               packed_.data())) {
     return false;
   }
-  if (!UnpackPage(packed_.data(), hs.key_length, hs.items_per_page, &buffers_[b]->image)) {
+  if (!UnpackPage(packed_.data(), hs.key_length, hs.items_per_page, &images_[b]->image)) {
     Fail(kDamagedChain);
     return false;
   }
@@ -248,7 +248,7 @@ bool PagePool::ReadPage(int b, FileBlock* fb, int k, int32_t n) {
 }
 
 IndexPage* PagePool::GetPage(FileBlock* fb, int k, int32_t n) {
-  if (slots_.empty()) {
+  if (buffers_.empty()) {
     Fail(kNotStarted);
     return nullptr;
   }
@@ -259,28 +259,28 @@ IndexPage* PagePool::GetPage(FileBlock* fb, int k, int32_t n) {
   int b = Find(fb, k, n);
   if (b >= 0) {
     MakeMostRecent(b);
-    return &buffers_[b]->image;
+    return &images_[b]->image;
   }
   b = head_;
-  Slot& x = slots_[b];
+  Buffer& x = buffers_[b];
   if (x.owner != nullptr && x.dirty && !WritePage(b)) return nullptr;
   Release(b);
   if (!ReadPage(b, fb, k, n)) return nullptr;
   Assign(b, fb, k, n);
   MakeMostRecent(b);
-  return &buffers_[b]->image;
+  return &images_[b]->image;
 }
 
 IndexPage* PagePool::AllocatePage(FileBlock* fb, int k, int32_t* n) {
   int b = head_;
-  Slot& x = slots_[b];
+  Buffer& x = buffers_[b];
   if (x.owner != nullptr && x.dirty && !WritePage(b)) return nullptr;
   Release(b);
   if (!TakeSlot(*fb, k, n)) return nullptr;
   ++changes_;
   Assign(b, fb, k, *n);
   x.fresh = true;
-  IndexPage& image = buffers_[b]->image;
+  IndexPage& image = images_[b]->image;
   image.count = 0;
   image.leftmost = 0;
   MakeMostRecent(b);
@@ -289,7 +289,7 @@ IndexPage* PagePool::AllocatePage(FileBlock* fb, int k, int32_t* n) {
 
 void PagePool::FreePage(IndexPage* page) {
   const int b = page->buffer;
-  Slot& x = slots_[b];
+  Buffer& x = buffers_[b];
   if (x.owner == nullptr) return;
   ++changes_;
   // The link waits for the publish: until then the file's tree may still lead to this page.
@@ -300,7 +300,7 @@ void PagePool::FreePage(IndexPage* page) {
 
 void PagePool::MarkDirty(IndexPage* page) {
   const int b = page->buffer;
-  if (slots_[b].owner != nullptr) {
+  if (buffers_[b].owner != nullptr) {
     SetDirty(b);
     ++changes_;
   }
@@ -308,7 +308,7 @@ void PagePool::MarkDirty(IndexPage* page) {
 
 void PagePool::MarkDirtyGivingUp(IndexPage* page, int depth) {
   const int b = page->buffer;
-  Slot& x = slots_[b];
+  Buffer& x = buffers_[b];
   if (x.owner == nullptr) return;
   MarkDirty(page);
   x.gave_up = true;
@@ -320,7 +320,7 @@ size_t PagePool::CollectDirty(const FileBlock* fb) {
   size_t count = 0;
   size_t kept = 0;
   for (const int b : dirty_) {
-    Slot& x = slots_[b];
+    Buffer& x = buffers_[b];
     if (!x.dirty) {
       x.listed = false;
       continue;
@@ -332,32 +332,14 @@ size_t PagePool::CollectDirty(const FileBlock* fb) {
   for (size_t i = 1; i < count; ++i) {
     const int b = mine[i];
     size_t j = i;
-    for (; j > 0 && slots_[mine[j - 1]].stamp > slots_[b].stamp; --j) mine[j] = mine[j - 1];
+    for (; j > 0 && buffers_[mine[j - 1]].stamp > buffers_[b].stamp; --j) mine[j] = mine[j - 1];
     mine[j] = b;
   }
   return count;
 }
 
-bool PagePool::FlushPages(FileBlock* fb, bool release) {
-  // The dirty buffers of fb, written from the least recently used on: the order a walk of
-  // the ring from its head meets them.
-  const std::vector<int>& mine = order_;
-  const size_t count = CollectDirty(fb);
-  for (size_t i = 0; i < count; ++i) {
-    if (!WritePage(mine[i])) return false;
-  }
-  if (!WriteUnwrittenLinks(*fb)) return false;
-  if (release) {
-    for (size_t b = 0; b < slots_.size(); ++b) {
-      if (slots_[b].owner == fb) Release(static_cast<int>(b));
-    }
-    CollectFreeAtHead();
-  }
-  return true;
-}
-
 bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
-  // The same pages as a flush, in an order that keeps every key already in the file
+  // Every dirty buffer of fb, written in an order that keeps every key already in the file
   // reachable at each step, should the writer be stopped between two writes:
   //  1. the pages new to the tree (nothing in the file leads to them yet);
   //  2. the index headers: a new root (written in step 1) and a page count that covers the
@@ -376,7 +358,7 @@ bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
   // Rank in the write order: 0 new, 1 only gained, 2 + depth gave up. A stable insertion
   // sort keeps the least-recently-used order within a rank; a publish dirties a few pages.
   const auto rank = [this](int b) {
-    const Slot& x = slots_[b];
+    const Buffer& x = buffers_[b];
     return x.fresh ? 0 : x.gave_up ? 2 + x.depth : 1;
   };
   for (size_t i = 1; i < count; ++i) {
@@ -411,25 +393,19 @@ bool PagePool::WriteDirtyPagesAndHeaders(FileBlock* fb) {
 }
 
 void PagePool::DropBuffers(FileBlock* fb) {
-  for (size_t b = 0; b < slots_.size(); ++b) {
-    if (slots_[b].owner == fb) Release(static_cast<int>(b));
+  for (size_t b = 0; b < buffers_.size(); ++b) {
+    if (buffers_[b].owner == fb) Release(static_cast<int>(b));
   }
   for (HeaderState& hs : fb->headers) hs.unwritten_links.clear();
 }
 
 void PagePool::DropIndexBuffers(FileBlock* fb, int k) {
-  for (size_t b = 0; b < slots_.size(); ++b) {
-    if (slots_[b].owner == fb && slots_[b].key == k) Release(static_cast<int>(b));
+  for (size_t b = 0; b < buffers_.size(); ++b) {
+    if (buffers_[b].owner == fb && buffers_[b].key == k) Release(static_cast<int>(b));
   }
   fb->headers[static_cast<size_t>(k)].unwritten_links.clear();
 }
 
 bool PagePool::Holds(const FileBlock* fb, int k, int32_t n) const { return Find(fb, k, n) >= 0; }
-
-int PagePool::DirtyCount(const FileBlock* fb) const {
-  int c = 0;
-  for (const Slot& x : slots_) c += (x.owner == fb && x.dirty) ? 1 : 0;
-  return c;
-}
 
 }  // namespace isam

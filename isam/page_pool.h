@@ -23,8 +23,6 @@
 namespace isam {
 
 constexpr int kMinBuffers = 8;
-constexpr int kItemHeadBytes = 9;  // record reference, right child, key length byte
-constexpr int kPageHeadBytes = 6;  // item count, leftmost child
 
 struct PageItem {
   int32_t ref = 0;
@@ -45,7 +43,7 @@ class PagePool {
   // Allocates up to n buffers while memory lasts; fewer than 8: none, status 10000, 0.
   int Allocate(int n);
   void FreeAll();
-  int Count() const { return static_cast<int>(slots_.size()); }
+  int Count() const { return static_cast<int>(buffers_.size()); }
 
   IndexPage* GetPage(FileBlock* fb, int k, int32_t n);
   IndexPage* AllocatePage(FileBlock* fb, int k, int32_t* n);
@@ -57,7 +55,6 @@ class PagePool {
   // so that a writer stopped between two page writes leaves every key that was in the file
   // still reachable (some perhaps twice) rather than lost.
   void MarkDirtyGivingUp(IndexPage* page, int depth);
-  bool FlushPages(FileBlock* fb, bool release);
   bool WriteDirtyPagesAndHeaders(FileBlock* fb);
   void DropBuffers(FileBlock* fb);
   void DropIndexBuffers(FileBlock* fb, int k);
@@ -67,14 +64,14 @@ class PagePool {
   // before or after its first change.
   uint64_t Changes() const { return changes_; }
 
-  // For tests: whether (fb, k, n) is buffered, and the number of dirty buffers of fb.
+  // Whether page n of index k of fb is buffered. The free chain's guard asks it: a chain that
+  // leads to a page the pool holds as part of the tree is damaged.
   bool Holds(const FileBlock* fb, int k, int32_t n) const;
-  int DirtyCount(const FileBlock* fb) const;
 
  private:
   // What the pool knows of a buffer, kept apart from the page images so that the LRU ring,
   // the index and the flush touch a few compact bytes per buffer, not a page each.
-  struct Slot {
+  struct Buffer {
     int prev = 0;
     int next = 0;
     FileBlock* owner = nullptr;
@@ -87,7 +84,9 @@ class PagePool {
     uint8_t depth = 0;    // its level when it gave them up (1: the root)
     uint64_t stamp = 0;   // when last made most recent: owned buffers lie in ring order by it
   };
-  struct Buffer {
+  // The page image of a buffer, allocated one by one so that a pool too big for memory ends
+  // where allocation fails.
+  struct PageImage {
     IndexPage image;
   };
   void MakeMostRecent(int b);
@@ -107,8 +106,8 @@ class PagePool {
   void IndexInsert(int b);
   void IndexErase(int b);
 
-  std::vector<std::unique_ptr<Buffer>> buffers_;
-  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<PageImage>> images_;
+  std::vector<Buffer> buffers_;
   std::vector<int> table_;  // buffer numbers, -1 for an empty cell
   size_t mask_ = 0;
   int head_ = 0;

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     long value = 0;
     if (cmd == "open") {
       isam::OpenDataFile(fb, base, false);
-      if (fb != nullptr) value = fb->net->own_slot;
+      if (fb != nullptr) value = fb->net->own_mailbox;
     } else if (cmd == "lock") {
       isam::LockDataFile(fb);
     } else if (cmd == "unlock") {

@@ -12,48 +12,7 @@
 namespace isam {
 namespace {
 
-// Data file header (slot 0).
-constexpr int kDataHeaderBytes = 21;
-constexpr int kDataFirstFree = 0;
-constexpr int kDataFreeCount = 4;
-constexpr int kDataRecordsUsed = 8;
-constexpr int kDataRecordLength = 12;
-constexpr int kDataKeyCount = 16;
-constexpr int kDataInUse = 20;
-constexpr int kMinRecordLength = 21;
-
-// Index header (row 0, at the index's row offset).
-constexpr int kIndexHeaderBytes = 28;
-constexpr int kIxFirstFree = 0;
-constexpr int kIxFreeCount = 4;
-constexpr int kIxPagesUsed = 8;
-constexpr int kIxPageSize = 12;
-constexpr int kIxRoot = 16;
-constexpr int kIxDuplicates = 20;
-constexpr int kIxKeyCount = 22;
-constexpr int kIxItemsPerPage = 26;
-
-// Index page.
-constexpr int kPageCount = 0;
-constexpr int kPageLeftmost = 2;
-constexpr int kPageHead = 6;
-constexpr int kItemRef = 0;
-constexpr int kItemChild = 4;
-constexpr int kItemKeyLength = 8;
-constexpr int kItemKey = 9;
-constexpr int kItemOverhead = 9;
-
-constexpr int kMaxItemsPerPage = 62;
-constexpr int kMaxIndexCount = 100;
-constexpr int kMaxTreeDepth = 8;  // levels a key path holds
 constexpr int32_t kEndOfChain = -1;
-
-// Coordination file.
-constexpr uint16_t kUserAreaMark = 2000;
-constexpr int kUserAreaOffset = 3;
-constexpr uint16_t kJournalHeaderEntry = 1000;
-constexpr int kJournalHeaderEntryBytes = 36;
-constexpr int kJournalPageEntryFixed = 14;
 
 // A hostile file could produce a defect for every page; the list stops growing here.
 constexpr size_t kMaxDefects = 500;
@@ -85,17 +44,6 @@ std::string Quote(const std::string& key) {
     }
   }
   return out + "\"";
-}
-
-std::string ForceExtension(const std::string& name, const char* ext) {
-  size_t dot = name.rfind('.');
-  bool replace = dot != std::string::npos;
-  if (replace) {
-    for (size_t i = dot + 1; i < name.size(); ++i) {
-      if (platform::IsSeparator(name[i])) replace = false;
-    }
-  }
-  return (replace ? name.substr(0, dot + 1) : name + ".") + ext;
 }
 
 // An open file with its size, read only in whole, bounds-checked pieces.
@@ -147,9 +95,14 @@ class Checker {
     f.data_path = names.data;
     f.index_path = names.index;
     f.coord_path = names.coord;
+    if (CheckSetFileNames(names) != 0) {
+      Unreadable(Cat("the set name ", name,
+                     " gives file names that lose their extensions to the 64-character cut"));
+      return;
+    }
 
     if (!ReadDataHeader()) return;
-    if (f.key_count > 0 && f.key_count <= kMaxIndexCount && !ReadIndexHeaders()) return;
+    if (f.key_count > 0 && f.key_count <= kMaxIndexes && !ReadIndexHeaders()) return;
     if (only_index != 0 && (only_index < 1 || only_index > static_cast<int>(f.indexes.size()))) {
       r_.readable = false;
       r_.error =
@@ -203,13 +156,13 @@ class Checker {
                             " bytes long, too short for its 21-byte header"));
     }
     r_.readable = true;
-    f.first_free = GetI32(h + kDataFirstFree);
-    f.free_count = GetI32(h + kDataFreeCount);
-    f.records_used = GetI32(h + kDataRecordsUsed);
-    f.record_length = GetI32(h + kDataRecordLength);
-    f.key_count_raw = GetI32(h + kDataKeyCount);
-    f.key_count = h[kDataKeyCount];
-    f.in_use = h[kDataInUse];
+    f.first_free = GetI32(h + kDhFirstFree);
+    f.free_count = GetI32(h + kDhFreeCount);
+    f.records_used = GetI32(h + kDhRecordsUsed);
+    f.record_length = GetI32(h + kDhRecordLength);
+    f.key_count_raw = GetI32(h + kDhKeyCount);
+    f.key_count = h[kDhKeyCount];
+    f.in_use = h[kDhInUse];
 
     record_length_ok_ = f.record_length >= kMinRecordLength;
     if (!record_length_ok_) {
@@ -217,7 +170,7 @@ class Checker {
     }
     if (f.records_used < 0)
       Defect(Cat("data header: records used is negative (", f.records_used, ")"));
-    if (f.key_count > kMaxIndexCount) {
+    if (f.key_count > kMaxIndexes) {
       Defect(Cat("data header: ", f.key_count, " indexes, more than 100"));
     }
     if (f.in_use != 0 && !options_.ignore_in_use) {
@@ -306,14 +259,14 @@ class Checker {
         f.indexes.push_back(ix);
         break;
       }
-      ix.first_free = GetI32(h + kIxFirstFree);
-      ix.free_count = GetI32(h + kIxFreeCount);
-      ix.pages_used = GetI32(h + kIxPagesUsed);
-      ix.page_size = GetI32(h + kIxPageSize);
-      ix.root = GetI32(h + kIxRoot);
-      ix.duplicates = h[kIxDuplicates];
-      ix.key_count = GetI32(h + kIxKeyCount);
-      ix.items_per_page_raw = GetU16(h + kIxItemsPerPage);
+      ix.first_free = GetI32(h + kIhFirstFree);
+      ix.free_count = GetI32(h + kIhFreeCount);
+      ix.pages_used = GetI32(h + kIhPagesUsed);
+      ix.page_size = GetI32(h + kIhPageSize);
+      ix.root = GetI32(h + kIhRoot);
+      ix.duplicates = h[kIhDuplicates];
+      ix.key_count = GetI32(h + kIhKeyCount);
+      ix.items_per_page_raw = GetU16(h + kIhItemsPerPage);
       CheckIndexHeader(ix);
       f.indexes.push_back(ix);
       if (!ix.header_ok) {
@@ -335,25 +288,25 @@ class Checker {
   // The open's header check: items per page at most 62 (0 read as 62), and a page size that
   // is exactly 6 + items per page x (key length + 9) for a key length of 1..100.
   void CheckIndexHeader(IndexFacts& ix) {
-    int items = ix.items_per_page_raw == 0 ? kMaxItemsPerPage : ix.items_per_page_raw;
-    if (items > kMaxItemsPerPage) {
-      Defect(Cat("index ", ix.number, ": header holds ", items, " items per page, more than 62"));
-      return;
-    }
-    int64_t g = (static_cast<int64_t>(ix.page_size) * 10000 - 60000) / items;
-    int64_t h = g - 90000;
-    if (h % 10000 != 0) {
-      Defect(Cat("index ", ix.number, ": page size ", ix.page_size, " does not fit ", items,
-                 " items per page"));
-      return;
-    }
-    if (h > 1000000 || h < 10000) {
-      Defect(Cat("index ", ix.number, ": page size ", ix.page_size,
-                 " gives a key length outside 1..100"));
-      return;
+    int items = ix.items_per_page_raw == 0 ? kItemsPerPage : ix.items_per_page_raw;
+    int key_length = 0;
+    switch (KeyLengthOf(ix.page_size, static_cast<uint16_t>(ix.items_per_page_raw), &key_length)) {
+      case PageShape::kOk:
+        break;
+      case PageShape::kTooManyItems:
+        Defect(Cat("index ", ix.number, ": header holds ", items, " items per page, more than 62"));
+        return;
+      case PageShape::kSizeMismatch:
+        Defect(Cat("index ", ix.number, ": page size ", ix.page_size, " does not fit ", items,
+                   " items per page"));
+        return;
+      case PageShape::kKeyLengthOutside:
+        Defect(Cat("index ", ix.number, ": page size ", ix.page_size,
+                   " gives a key length outside 1..100"));
+        return;
     }
     ix.items_per_page = items;
-    ix.key_length = static_cast<int>(h / 10000);
+    ix.key_length = key_length;
     ix.header_ok = true;
     if (ix.pages_used < 0) {
       Defect(Cat("index ", ix.number, ": pages used is negative (", ix.pages_used, ")"));
@@ -505,7 +458,7 @@ class Checker {
       Defect(where + Cat(what, " is reached twice"));
       return;
     }
-    if (depth > kMaxTreeDepth) {
+    if (depth > kMaxPathDepth) {
       Defect(where + Cat(what, " lies at depth ", depth, ", deeper than 8 levels"));
       return;
     }
@@ -517,8 +470,8 @@ class Checker {
       Defect(where + Cat(what, " cannot be read"));
       return;
     }
-    const int count = GetU16(bytes.data() + kPageCount);
-    const int32_t leftmost = GetI32(bytes.data() + kPageLeftmost);
+    const int count = GetU16(bytes.data() + kPageCountOffset);
+    const int32_t leftmost = GetI32(bytes.data() + kPageLeftmostOffset);
     if (count > w.items) {
       Defect(where + Cat(what, " holds ", count, " items, more than ", w.items, " per page"));
       return;
@@ -532,21 +485,21 @@ class Checker {
     const bool leaf = leftmost == 0;
     std::vector<Key> keys(static_cast<size_t>(count));
     std::vector<int32_t> children(static_cast<size_t>(count));
-    const size_t item_size = static_cast<size_t>(w.key_length + kItemOverhead);
+    const size_t item_size = static_cast<size_t>(w.key_length + kItemHeadBytes);
     for (int i = 0; i < count; ++i) {
-      const uint8_t* it = bytes.data() + kPageHead + static_cast<size_t>(i) * item_size;
+      const uint8_t* it = bytes.data() + kPageHeadBytes + static_cast<size_t>(i) * item_size;
       Key& k = keys[i];
-      k.ref = GetI32(it + kItemRef);
+      k.ref = GetI32(it + kItemRefOffset);
       k.page = page;
       k.item = i + 1;
-      children[i] = GetI32(it + kItemChild);
-      int m = it[kItemKeyLength];
+      children[i] = GetI32(it + kItemChildOffset);
+      int m = it[kItemKeyLengthOffset];
       if (m > w.key_length) {
         Defect(where + Cat("item ", i + 1, " of page ", page, " has key length ", m,
                            ", more than the index's ", w.key_length));
         m = w.key_length;
       }
-      k.text.assign(reinterpret_cast<const char*>(it + kItemKey), static_cast<size_t>(m));
+      k.text.assign(reinterpret_cast<const char*>(it + kItemHeadBytes), static_cast<size_t>(m));
       if (leaf && children[i] != 0) {
         Defect(where +
                Cat("item ", i + 1, " of leaf page ", page, " has the right child ", children[i]));
@@ -598,8 +551,8 @@ class Checker {
 
   void ReadCoordinationFile() {
     SetFacts& f = r_.facts;
-    if (f.key_count > kMaxIndexCount) return;
-    f.slot_size = (f.key_count + 1) / 8 + 1;
+    if (f.key_count > kMaxIndexes) return;
+    f.mailbox_size = MailboxSizeFor(f.key_count);
     if (!env_->FileExists(f.coord_path)) {
       f.coord_state = CoordState::kMissing;
       return;
@@ -617,15 +570,15 @@ class Checker {
     uint8_t mark[2];
     if (dia_.Read(1, mark, sizeof mark) && GetU16(mark) == kUserAreaMark) {
       const uint64_t area = dia_.size >= kUserAreaOffset ? dia_.size - kUserAreaOffset : 0;
-      const uint64_t positions = area / static_cast<uint64_t>(f.slot_size);
-      if (positions > 1 && positions * static_cast<uint64_t>(f.slot_size) == area) {
+      const uint64_t positions = area / static_cast<uint64_t>(f.mailbox_size);
+      if (positions > 1 && positions * static_cast<uint64_t>(f.mailbox_size) == area) {
         f.coord_state = CoordState::kUserArea;
         f.area_positions = static_cast<int64_t>(positions);
         CountPendingMailboxes();
       } else {
         f.coord_state = CoordState::kBadArea;
         Defect(Cat("coordination file: its user area of ", area,
-                   " bytes is not a whole number (above 1) of ", f.slot_size,
+                   " bytes is not a whole number (above 1) of ", f.mailbox_size,
                    "-byte mailboxes; the next open rebuilds it"));
       }
       return;
@@ -642,8 +595,8 @@ class Checker {
     std::vector<uint8_t> area(static_cast<size_t>(dia_.size - kUserAreaOffset));
     if (!dia_.Read(kUserAreaOffset, area.data(), area.size())) return;
     for (int64_t s = 1; s < f.area_positions; ++s) {
-      const auto* box = area.data() + s * f.slot_size;
-      if (std::any_of(box, box + f.slot_size, [](uint8_t b) { return b != 0; })) {
+      const auto* box = area.data() + s * f.mailbox_size;
+      if (std::any_of(box, box + f.mailbox_size, [](uint8_t b) { return b != 0; })) {
         ++f.pending_mailboxes;
       }
     }
@@ -668,7 +621,7 @@ class Checker {
                      " restores the header of index ", k, ", which the set does not have"));
           return;
         }
-      } else if (code >= 1 && code <= kMaxItemsPerPage) {
+      } else if (code >= 1 && code <= kItemsPerPage) {
         if (!dia_.Read(at, head, 4)) return;
         const int k = GetU16(head + 2);
         if (k < 1 || k > static_cast<int>(f.indexes.size()) || !f.indexes[k - 1].header_ok) {
@@ -677,7 +630,7 @@ class Checker {
           return;
         }
         length = kJournalPageEntryFixed +
-                 static_cast<uint64_t>(code) * (f.indexes[k - 1].key_length + kItemOverhead);
+                 static_cast<uint64_t>(code) * (f.indexes[k - 1].key_length + kItemHeadBytes);
       } else {
         Defect(Cat("coordination file: the journal entry at offset ", at, " starts with code ",
                    code, "; the journal cannot be replayed"));
@@ -717,19 +670,6 @@ const char* CoordStateName(CoordState state) {
       return "journal";
   }
   return "unknown";
-}
-
-SetFileNames NamesOfSet(const std::string& name) {
-  std::string data = name;
-  std::string index = name;
-  size_t semi = name.find(';');
-  if (semi != std::string::npos) {
-    data = name.substr(0, semi);
-    index = name.substr(semi + 1);
-    size_t second = index.find(';');
-    if (second != std::string::npos) index.resize(second);
-  }
-  return {ForceExtension(data, "DAT"), ForceExtension(index, "IX"), ForceExtension(data, "DIA")};
 }
 
 VerifyResult VerifyDataFileSet(platform::Env* env, const std::string& name,

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "isam/file_names.h"
+#include "isam/layout.h"
+
 namespace platform {
 class Env;
 }
@@ -34,14 +37,6 @@ struct VerifyOptions {
   bool check_record_refs = false;
 };
 
-// What the coordination file holds.
-enum class CoordState {
-  kMissing,   // no coordination file (the next open creates it)
-  kClean,     // exactly one byte
-  kUserArea,  // the value 2000 followed by a whole number (> 1) of mailbox positions
-  kBadArea,   // the value 2000 but not a whole number of positions, or only one
-  kJournal,   // a journal of an interrupted change (replayed at the next open)
-};
 const char* CoordStateName(CoordState state);
 
 struct IndexFacts {
@@ -90,7 +85,7 @@ struct SetFacts {
   // Coordination file.
   CoordState coord_state = CoordState::kMissing;
   uint64_t coord_size = 0;
-  int slot_size = 0;              // mailbox size for this key count
+  int mailbox_size = 0;              // mailbox size for this key count
   int64_t area_positions = 0;     // mailbox positions of a user area
   int64_t pending_mailboxes = 0;  // positions 1.. whose mailbox is not zero
   int64_t journal_entries = 0;    // complete entries of a journal
@@ -103,13 +98,6 @@ struct VerifyResult {
   std::vector<std::string> defects;  // plain sentences
   bool Sound() const { return readable && defects.empty(); }
 };
-
-// The three file names of the set named `name` (a base name; "DATA;INDEX" names the index
-// file separately), with the extensions DAT, IX and DIA applied as the engine applies them.
-struct SetFileNames {
-  std::string data, index, coord;
-};
-SetFileNames NamesOfSet(const std::string& name);
 
 // Examines the whole set. `env` nullptr means platform::Env::Default().
 VerifyResult VerifyDataFileSet(platform::Env* env, const std::string& name,

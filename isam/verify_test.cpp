@@ -478,6 +478,20 @@ TEST_F(VerifyTest, NamesFollowTheEngineRules) {
   }
 }
 
+// A name whose file names lose their extensions to the 64-character cut is one the engine
+// refuses; the checker refuses it too rather than read whatever the cut names.
+TEST_F(VerifyTest, NamesCutIntoTheirExtensionsAreUnreadable) {
+  const std::string name(70, 'N');
+  const SetFileNames n = NamesOfSet(name);
+  EXPECT_EQ(n.data, std::string(64, 'N'));
+  EXPECT_EQ(n.data, n.coord);
+  EXPECT_NE(CheckSetFileNames(n), 0);
+  EXPECT_EQ(CheckSetFileNames(NamesOfSet(std::string(60, 'N'))), 0);
+  const VerifyResult r = VerifyDataFileSet(platform::Env::Default(), name);
+  EXPECT_FALSE(r.readable);
+  EXPECT_NE(r.error.find("64-character cut"), std::string::npos) << r.error;
+}
+
 // Any bytes at all: the checker ends, and whatever it calls sound lists its keys in strictly
 // increasing order and as many as the header counts.
 TEST_F(VerifyTest, DamagedBytesNeverCrashAndSoundMeansOrdered) {

@@ -1,8 +1,5 @@
 #include "platform/env.h"
 
-#include "platform/process.h"
-#include "platform/system.h"
-
 namespace platform {
 
 int ReadWholeFile(Env* env, const std::string& name, std::string* content) {
@@ -68,16 +65,6 @@ int Env::ReplaceFileWith(const std::string& from, const std::string& to) {
 int Env::ResolveLinks(const std::string& name, std::string* out) {
   *out = name;
   return kErrNone;
-}
-
-std::string SiblingExecutable(const std::string& name) {
-  std::string dir = ExecutablePath();
-  while (!dir.empty() && !IsSeparator(dir.back())) dir.pop_back();
-#ifdef _WIN32
-  return dir + name + ".exe";
-#else
-  return dir + name;
-#endif
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }

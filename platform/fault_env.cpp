@@ -54,7 +54,7 @@ class FaultFile final : public File {
 
 }  // namespace
 
-FaultEnv::FaultEnv(Env* base) : base_(base) {}
+FaultEnv::FaultEnv(Env* base) : EnvWrapper(base) {}
 
 void FaultEnv::FailNth(CallKind kind, int n, int os_error) {
   fail_nth_[{Index(kind), n}] = os_error;
@@ -65,7 +65,7 @@ void FaultEnv::ShortNth(CallKind kind, int n, size_t bytes) {
 }
 void FaultEnv::RefuseLocks(bool refuse) { refuse_locks_ = refuse; }
 void FaultEnv::UseVirtualClock(bool on) {
-  if (on && !virtual_clock_) virtual_micros_ = base_->MonotonicMicros();
+  if (on && !virtual_clock_) virtual_micros_ = target()->MonotonicMicros();
   virtual_clock_ = on;
 }
 
@@ -100,7 +100,7 @@ int FaultEnv::OpenFile(const std::string& name, OpenMode mode, std::unique_ptr<F
     return e;
   }
   std::unique_ptr<File> file;
-  const int e = base_->OpenFile(name, mode, &file);
+  const int e = target()->OpenFile(name, mode, &file);
   if (e != kErrNone) return e;
   *out = std::make_unique<FaultFile>(this, std::move(file));
   return kErrNone;
@@ -110,42 +110,23 @@ int FaultEnv::CloseFile(std::unique_ptr<File> file) {
   const int planned = Enter(CallKind::kClose);
   if (!file) return planned != kErrNone ? planned : kErrInvalidHandle;
   auto* wrapped = dynamic_cast<FaultFile*>(file.get());
-  const int e = base_->CloseFile(wrapped ? wrapped->Release() : std::move(file));
+  const int e = target()->CloseFile(wrapped ? wrapped->Release() : std::move(file));
   return planned != kErrNone ? planned : e;
 }
 
 int FaultEnv::DeleteFile(const std::string& name) {
   if (const int e = Enter(CallKind::kDelete)) return e;
-  return base_->DeleteFile(name);
+  return target()->DeleteFile(name);
 }
 
 int FaultEnv::RenameFile(const std::string& from, const std::string& to) {
   if (const int e = Enter(CallKind::kRename)) return e;
-  return base_->RenameFile(from, to);
+  return target()->RenameFile(from, to);
 }
 
 int FaultEnv::ReplaceFileWith(const std::string& from, const std::string& to) {
   if (const int e = Enter(CallKind::kRename)) return e;
-  return base_->ReplaceFileWith(from, to);
-}
-
-int FaultEnv::ResolveLinks(const std::string& name, std::string* out) {
-  return base_->ResolveLinks(name, out);
-}
-
-bool FaultEnv::FileExists(const std::string& name) { return base_->FileExists(name); }
-bool FaultEnv::DirectoryExists(const std::string& name) { return base_->DirectoryExists(name); }
-int FaultEnv::CreateDirectory(const std::string& name) { return base_->CreateDirectory(name); }
-int FaultEnv::ListFiles(const std::string& dir, std::vector<std::string>* names) {
-  return base_->ListFiles(dir, names);
-}
-int FaultEnv::GetCurrentDirectory(std::string* out) { return base_->GetCurrentDirectory(out); }
-int FaultEnv::SetCurrentDirectory(const std::string& dir) {
-  return base_->SetCurrentDirectory(dir);
-}
-DriveType FaultEnv::GetDriveType(const std::string& path) { return base_->GetDriveType(path); }
-bool FaultEnv::GetEnvironmentVariable(const std::string& name, std::string* value) {
-  return base_->GetEnvironmentVariable(name, value);
+  return target()->ReplaceFileWith(from, to);
 }
 
 void FaultEnv::SleepMs(uint32_t ms) {
@@ -153,15 +134,12 @@ void FaultEnv::SleepMs(uint32_t ms) {
   if (virtual_clock_) {
     virtual_micros_ += static_cast<uint64_t>(ms) * 1000;
   } else {
-    base_->SleepMs(ms);
+    target()->SleepMs(ms);
   }
 }
 
 uint64_t FaultEnv::MonotonicMicros() {
-  return virtual_clock_ ? virtual_micros_ : base_->MonotonicMicros();
+  return virtual_clock_ ? virtual_micros_ : target()->MonotonicMicros();
 }
-
-uint32_t FaultEnv::RandomSeed() { return base_->RandomSeed(); }
-int FaultEnv::WindowsVersion() { return base_->WindowsVersion(); }
 
 }  // namespace platform

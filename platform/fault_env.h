@@ -1,5 +1,5 @@
 // An Env for tests that wraps another Env (usually Env::Default()) and the Files it opens, counts
-// the calls by kind and makes chosen calls fail, transfer short, or refuse locks, so that the
+// the file calls by kind and makes chosen calls fail, transfer short, or refuse locks, so that the
 // engine's and the access layer's handling of every OS failure can be driven on purpose.
 //
 // Contract that is easy to get wrong:
@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "platform/env.h"
+#include "platform/env_wrapper.h"
 
 namespace platform {
 
@@ -42,7 +43,7 @@ enum class CallKind {
 };
 constexpr int kCallKindCount = 12;
 
-class FaultEnv final : public Env {
+class FaultEnv final : public EnvWrapper {
  public:
   explicit FaultEnv(Env* base);
 
@@ -60,34 +61,21 @@ class FaultEnv final : public Env {
   // Counts to zero, all faults cleared, slept total to zero. The virtual clock setting stays.
   void Reset();
 
-  Env* base() const { return base_; }
-
-  // Env.
+  // The calls that count, fail or follow the virtual clock; every other call reaches the wrapped
+  // Env unchanged.
   int OpenFile(const std::string& name, OpenMode mode, std::unique_ptr<File>* out) override;
   int CloseFile(std::unique_ptr<File> file) override;
   int DeleteFile(const std::string& name) override;
   int RenameFile(const std::string& from, const std::string& to) override;
   int ReplaceFileWith(const std::string& from, const std::string& to) override;
-  int ResolveLinks(const std::string& name, std::string* out) override;
-  bool FileExists(const std::string& name) override;
-  bool DirectoryExists(const std::string& name) override;
-  int CreateDirectory(const std::string& name) override;
-  int ListFiles(const std::string& dir, std::vector<std::string>* names) override;
-  int GetCurrentDirectory(std::string* out) override;
-  int SetCurrentDirectory(const std::string& dir) override;
-  DriveType GetDriveType(const std::string& path) override;
-  bool GetEnvironmentVariable(const std::string& name, std::string* value) override;
   void SleepMs(uint32_t ms) override;
   uint64_t MonotonicMicros() override;
-  uint32_t RandomSeed() override;
-  int WindowsVersion() override;
 
   // Counts one call of `kind` and returns the error planned for it (0 when none); *short_len is
   // set to the planned transfer limit, or SIZE_MAX. Used by the wrapped Files.
   int Enter(CallKind kind, size_t* short_len = nullptr);
 
  private:
-  Env* base_;
   std::array<int, kCallKindCount> calls_{};
   std::array<int, kCallKindCount> fail_all_{};
   std::map<std::pair<int, int>, int> fail_nth_;      // (kind, n) -> error

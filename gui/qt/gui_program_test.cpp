@@ -29,11 +29,11 @@
 #include "datafiles/side_files.h"
 #include "dialogs/dialogs.h"
 #include "fileaccess/end_program.h"
-#include "gui/qt/company_edit.h"
+#include "gui/qt/company_editor.h"
 #include "gui/qt/folder_picker.h"
 #include "gui/qt/gui_test_support.h"
 #include "gui/qt/main_window.h"
-#include "gui/qt/open_company.h"
+#include "gui/qt/open_company_dialog.h"
 #include "gui/qt/program.h"
 #include "gui/qt/qt_presenter.h"
 #include "isam/isam.h"
@@ -508,7 +508,7 @@ class ProgramTest : public QObject {
 
     const QString good = scratch_->path() + QStringLiteral("/good.csv");
     WriteFile(good, ImportCsv(1));
-    TForm1 window;
+    MainWindow window;
     app::FixedCompanyChooser chooser(a.toStdString());
     app::TForm1 controller(&window, &chooser);
     window.Bind(&controller);
@@ -528,7 +528,7 @@ class ProgramTest : public QObject {
   void mainWindowExitClosesOnce() {
     FreshStartup();
     const QString company_dir = MakeCompany("EXIT");
-    TForm1 window;
+    MainWindow window;
     app::FixedCompanyChooser chooser(company_dir.toStdString());
     app::TForm1 controller(&window, &chooser);
     window.Bind(&controller);
@@ -536,7 +536,7 @@ class ProgramTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     int closed = 0;
-    connect(&window, &TForm1::Closed, this, [&closed] { ++closed; });
+    connect(&window, &MainWindow::Closed, this, [&closed] { ++closed; });
     Click(&window, "cxButton2");
     CHECK(!window.isVisible());
     CHECK_EQ(controller.State(), app::MainState::kEnded);
@@ -552,7 +552,7 @@ class ProgramTest : public QObject {
     const QString narrow = scratch_->path() + QStringLiteral("/narrow.csv");
     WriteFile(good, ImportCsv(2));
     WriteFile(narrow, ImportCsv(2, 11));
-    TForm1 window;
+    MainWindow window;
     app::FixedCompanyChooser chooser(company_dir.toStdString());
     app::TForm1 controller(&window, &chooser);
     window.Bind(&controller);
@@ -572,7 +572,7 @@ class ProgramTest : public QObject {
     // OpenDialog1 answered in place of the user; each use checks how the window set it up.
     int dialogs_run = 0;
     auto choose = [&](const QString& path) {
-      TForm1::SetOpenDialogHook([&dialogs_run, path](QFileDialog& dialog) {
+      MainWindow::SetOpenDialogHook([&dialogs_run, path](QFileDialog& dialog) {
         ++dialogs_run;
         CHECK_EQ(dialog.objectName(), QStringLiteral("OpenDialog1"));
         CHECK_EQ(dialog.nameFilters(), QStringList({QStringLiteral("*.txt; *.csv (*.txt *.csv)"),
@@ -607,7 +607,7 @@ class ProgramTest : public QObject {
       QTest::keyClick(d, Qt::Key_Return);
     });
     window.EllipsisAction()->trigger();
-    TForm1::SetOpenDialogHook(nullptr);
+    MainWindow::SetOpenDialogHook(nullptr);
     CHECK(script.Done());
     CHECK(!import->isEnabled());
     CHECK_EQ(inp2->text(), QString());
@@ -645,7 +645,7 @@ class ProgramTest : public QObject {
     WriteFile(second, ImportCsv(2));
     ModalScript script;  // every window that opens must be expected
     {
-      TForm1 window;
+      MainWindow window;
       app::FixedCompanyChooser chooser(company_dir.toStdString());
       app::TForm1 controller(&window, &chooser);
       window.Bind(&controller);
@@ -696,7 +696,7 @@ class ProgramTest : public QObject {
     }
     QDir::setCurrent(startup_);
     {
-      TForm1 window;
+      MainWindow window;
       app::FixedCompanyChooser chooser(company_dir.toStdString());
       app::TForm1 controller(&window, &chooser);
       window.Bind(&controller);
@@ -736,7 +736,7 @@ class ProgramTest : public QObject {
     QDir().mkpath(folder);
     const QString csv = folder + QStringLiteral("/in.csv");
     WriteFile(csv, ImportCsv(1));
-    TForm1 window;
+    MainWindow window;
     app::FixedCompanyChooser chooser(company_dir.toStdString());
     app::TForm1 controller(&window, &chooser);
     window.Bind(&controller);
@@ -760,7 +760,7 @@ class ProgramTest : public QObject {
     for (const auto& c : cases) {
       QString opened_in;
       bool opened = false;
-      TForm1::SetOpenDialogHook([&](QFileDialog& dialog) {
+      MainWindow::SetOpenDialogHook([&](QFileDialog& dialog) {
         opened = true;
         opened_in = dialog.directory().absolutePath();
         return run == 0 ? csv : QString();  // the first chooses, the others cancel
@@ -771,7 +771,7 @@ class ProgramTest : public QObject {
       if (opened && run++ > 0) CHECK_EQ(opened_in, folder);  // after the first choice
       CHECK_EQ(QDir::currentPath(), company_dir);
     }
-    TForm1::SetOpenDialogHook(nullptr);
+    MainWindow::SetOpenDialogHook(nullptr);
     CHECK_EQ(inp2->text(), csv);
     window.close();
     QDir::setCurrent(startup_);
@@ -797,7 +797,7 @@ class ProgramTest : public QObject {
         {Qt::Key_A, 96, 0x61, "xcb", app::Key::kOther},
     };
     for (const auto& c : cases) {
-      CHECK_EQ(TForm1::KeyOf(c.qt_key, c.scan_code, c.keysym, QLatin1String(c.platform)), c.key);
+      CHECK_EQ(MainWindow::KeyOf(c.qt_key, c.scan_code, c.keysym, QLatin1String(c.platform)), c.key);
     }
   }
 
@@ -807,7 +807,7 @@ class ProgramTest : public QObject {
   void mainWindowFixMarkerFromTheReleaseAlone() {
     FreshStartup();
     const QString company_dir = MakeCompany("MARKER");
-    TForm1 window;
+    MainWindow window;
     app::FixedCompanyChooser chooser(company_dir.toStdString());
     app::TForm1 controller(&window, &chooser);
     window.Bind(&controller);
@@ -889,7 +889,7 @@ class ProgramTest : public QObject {
   void mainWindowCentresItself() {
     FreshStartup();
     const QString company_dir = MakeCompany("CENTRE");
-    TForm1 window;
+    MainWindow window;
     app::FixedCompanyChooser chooser(company_dir.toStdString());
     app::TForm1 controller(&window, &chooser);
     window.Bind(&controller);
@@ -975,7 +975,7 @@ class ProgramTest : public QObject {
     bool imported = false;
     // The main window is not modal: act once it has been shown and the event loop runs.
     OnShown main_window("Form1", [&](QWidget* shown) {
-      auto* window = qobject_cast<TForm1*>(shown);
+      auto* window = qobject_cast<MainWindow*>(shown);
       CHECK(window != nullptr);
       if (window == nullptr) return;
       CHECK_EQ(window->windowTitle(), company_dir);

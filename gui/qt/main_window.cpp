@@ -66,16 +66,16 @@ QIcon ButtonIcon(bool import) {
 constexpr quint32 kSwitchVt12Keysym = 0x1008FE0C;
 constexpr quint32 kX11F12KeyCode = 96;
 
-TForm1::OpenDialogHook& OpenHook() {
-  static TForm1::OpenDialogHook hook;
+MainWindow::OpenDialogHook& OpenHook() {
+  static MainWindow::OpenDialogHook hook;
   return hook;
 }
 
 }  // namespace
 
-void TForm1::SetOpenDialogHook(OpenDialogHook hook) { OpenHook() = std::move(hook); }
+void MainWindow::SetOpenDialogHook(OpenDialogHook hook) { OpenHook() = std::move(hook); }
 
-TForm1::TForm1()
+MainWindow::MainWindow()
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint) {
@@ -134,17 +134,17 @@ TForm1::TForm1()
   qApp->installEventFilter(this);
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   SetBusyCursor(false);
 }
 
-void TForm1::Bind(app::TForm1* controller) {
+void MainWindow::Bind(app::TForm1* controller) {
   controller_ = controller;
   Sync();
 }
 
-void TForm1::Sync() {
+void MainWindow::Sync() {
   if (controller_ == nullptr) return;
   setWindowTitle(PathToDisplay(controller_->Caption()));
   const QString path = ToDisplay(controller_->PathText());
@@ -166,7 +166,7 @@ void TForm1::Sync() {
   }
 }
 
-QStringList TForm1::NameFilters(const std::string& filter) {
+QStringList MainWindow::NameFilters(const std::string& filter) {
   // "description|patterns|description|patterns": each pair becomes "description (patterns)"
   // with the patterns separated by spaces; "*.*" matches every file name.
   const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
@@ -183,7 +183,7 @@ QStringList TForm1::NameFilters(const std::string& filter) {
   return filters;
 }
 
-bool TForm1::RunOpenDialog(std::string* path) {
+bool MainWindow::RunOpenDialog(std::string* path) {
   QFileDialog dialog(this);
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -208,11 +208,11 @@ bool TForm1::RunOpenDialog(std::string* path) {
   return true;
 }
 
-void TForm1::CloseWindow() { close(); }
+void MainWindow::CloseWindow() { close(); }
 
-void TForm1::ShowGeneralError(const std::string& text) { dialogs::ShowError(text); }
+void MainWindow::ShowGeneralError(const std::string& text) { dialogs::ShowError(text); }
 
-void TForm1::SetBusyCursor(bool busy) {
+void MainWindow::SetBusyCursor(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   if (busy) {
@@ -222,7 +222,7 @@ void TForm1::SetBusyCursor(bool busy) {
   }
 }
 
-app::Key TForm1::KeyOf(int qt_key, quint32 native_scan_code, quint32 native_virtual_key,
+app::Key MainWindow::KeyOf(int qt_key, quint32 native_scan_code, quint32 native_virtual_key,
                        const QString& platform_name) {
   if (qt_key == Qt::Key_F12) return app::Key::kF12;
   if (platform_name == QLatin1String("xcb")) {
@@ -234,9 +234,9 @@ app::Key TForm1::KeyOf(int qt_key, quint32 native_scan_code, quint32 native_virt
   return app::Key::kOther;
 }
 
-void TForm1::Centre() { CentreOnScreen(this); }
+void MainWindow::Centre() { CentreOnScreen(this); }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   // Placed before the window is mapped: without a window manager nobody else places it.
   Centre();
   QWidget::showEvent(event);
@@ -244,7 +244,7 @@ void TForm1::showEvent(QShowEvent* event) {
   Sync();
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // A window manager frames the window after it was placed and before it first becomes
   // active: then the framed window is centred, once.
@@ -255,20 +255,20 @@ void TForm1::changeEvent(QEvent* event) {
   }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (controller_ != nullptr) controller_->FormClose();
   event->accept();
   Q_EMIT Closed();
 }
 
-bool TForm1::FirstDelivery(QObject* watched) const {
+bool MainWindow::FirstDelivery(QObject* watched) const {
   // A key a control ignored comes by again on its way to the window: act on it once, where
   // the focus is.
   QWidget* focused = QApplication::focusWidget();
   return watched == focused || (focused == nullptr && watched == this);
 }
 
-void TForm1::TrackChord(const QKeyEvent& key_event, app::Key key) {
+void MainWindow::TrackChord(const QKeyEvent& key_event, app::Key key) {
   if (key == app::Key::kF12) {
     f12_down_ = true;
     ctrl_alt_chord_ = false;
@@ -290,7 +290,7 @@ void TForm1::TrackChord(const QKeyEvent& key_event, app::Key key) {
   }
 }
 
-bool TForm1::KeyPressed(QWidget* watched, const QKeyEvent& key_event) {
+bool MainWindow::KeyPressed(QWidget* watched, const QKeyEvent& key_event) {
   app::KeyModifiers modifiers;
   modifiers.ctrl = key_event.modifiers() & Qt::ControlModifier;
   modifiers.alt = key_event.modifiers() & Qt::AltModifier;
@@ -326,7 +326,7 @@ bool TForm1::KeyPressed(QWidget* watched, const QKeyEvent& key_event) {
   return true;
 }
 
-bool TForm1::KeyReleased(QWidget* watched, const QKeyEvent& key_event) {
+bool MainWindow::KeyReleased(QWidget* watched, const QKeyEvent& key_event) {
   if (!FirstDelivery(watched) || key_event.isAutoRepeat()) return false;
   const app::Key key = KeyOf(key_event.key(), key_event.nativeScanCode(),
                              key_event.nativeVirtualKey(), QGuiApplication::platformName());
@@ -348,7 +348,7 @@ bool TForm1::KeyReleased(QWidget* watched, const QKeyEvent& key_event) {
   return true;
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (controller_ == nullptr || !watched->isWidgetType() ||
       static_cast<QWidget*>(watched)->window() != this) {
     return QWidget::eventFilter(watched, event);

@@ -1,4 +1,4 @@
-// The main window TForm1 of the desktop program: the file-to-import field with its ellipsis
+// The main window of the desktop program (form "Form1"): the file-to-import field, its ellipsis
 // button, "Import", "Exit", the warning, the version and the fix marker. It is the view of the
 // controller app::TForm1: it shows the controller's state (caption, path, Import enabled, the
 // focused control, the marker) and forwards the ellipsis, the buttons, every key (before the
@@ -11,7 +11,7 @@
 // the console-switch key, by that keysym or the key's code, or, where the X server keeps the
 // press for its console switch, by the key's release after a Ctrl+Alt chord.
 //
-// Called by the program entry (gui/program.h).
+// Called by the program entry (gui/qt/program.h).
 //
 // Contract that is easy to get wrong:
 //  * Every way of closing the window (Exit, the close box, Alt+F4, the end of the import, a
@@ -38,14 +38,14 @@ class QPushButton;
 
 namespace gui {
 
-class TForm1 : public QWidget, public app::MainWindowView {
+class MainWindow : public QWidget, public app::MainWindowView {
   Q_OBJECT
  public:
   static constexpr int kWidth = 459;
   static constexpr int kHeight = 118;
 
-  TForm1();
-  ~TForm1() override;
+  MainWindow();
+  ~MainWindow() override;
 
   void Bind(app::TForm1* controller);
   // Copies the controller's state into the widgets.

@@ -19,7 +19,7 @@
 #include "dialogs/dialogs.h"
 #include "gui/qt/form_helpers.h"
 #include "gui/qt/main_window.h"
-#include "gui/qt/open_company.h"
+#include "gui/qt/open_company_dialog.h"
 #include "gui/qt/qt_presenter.h"
 #include "isam/isam.h"
 #include "platform/system.h"
@@ -95,16 +95,15 @@ int RunProgram() {
   dialogs::SetPresenter(&presenter);
   QtOpenCompanyView company_view;
   app::DialogCompanyChooser chooser(&company_view);
-  int code = 0;
   {
-    TForm1 window;
+    MainWindow window;
     app::TForm1 controller(&window, &chooser);
     window.Bind(&controller);
     if (controller.FormCreate()) {
       window.Sync();
       // The loop ends with the main window, whatever other windows are still about.
       QEventLoop loop;
-      QObject::connect(&window, &TForm1::Closed, &loop, &QEventLoop::quit);
+      QObject::connect(&window, &MainWindow::Closed, &loop, &QEventLoop::quit);
       window.show();
       if (controller.State() != app::MainState::kEnded && window.isVisible()) loop.exec();
     }
@@ -116,7 +115,7 @@ int RunProgram() {
   dialogs::SetPresenter(nullptr);
   config::SetPlainMessageBox(nullptr);
   if (g_probe) SetModalHook(nullptr);
-  return code;
+  return 0;
 }
 
 }  // namespace gui

@@ -5,7 +5,6 @@
 #include <QThread>
 #include <QWindow>
 
-#include "gui/qt/fix_recov.h"
 #include "gui/qt/form_helpers.h"
 #include "gui/qt/message_windows.h"
 #include "gui/qt/wait_window.h"

@@ -1,4 +1,4 @@
-// The main window TForm1 for Windows: the view of app::TForm1. It shows the controller's
+// The main window for Windows (form "Form1"): the view of app::TForm1. It shows the controller's
 // caption, path, "Import" state, focus and fix marker, and forwards the ellipsis, the two
 // buttons, every key (key preview), the path field's edits and its loss of the focus, and every
 // way of closing the window to the controller.

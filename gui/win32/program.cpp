@@ -16,7 +16,7 @@
 #include "config/environment.h"
 #include "dialogs/dialogs.h"
 #include "gui/win32/main_window.h"
-#include "gui/win32/open_company_window.h"
+#include "gui/win32/open_company_dialog.h"
 #include "gui/win32/win32_presenter.h"
 #include "isam/isam.h"
 #include "platform/system.h"

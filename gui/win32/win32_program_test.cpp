@@ -16,10 +16,10 @@
 #include "datafiles/customer_record.h"
 #include "datafiles/side_files.h"
 #include "dialogs/dialogs.h"
-#include "gui/win32/company_edit_window.h"
+#include "gui/win32/company_editor.h"
 #include "gui/win32/main_window.h"
 #include "gui/win32/message_windows.h"
-#include "gui/win32/open_company_window.h"
+#include "gui/win32/open_company_dialog.h"
 #include "gui/win32/program.h"
 #include "gui/win32/win32_test_support.h"
 #include "isam/isam.h"
@@ -94,23 +94,23 @@ TEST(Win32Program, FirstStartEditorSelectFileDialogImportCompletion) {
   const std::wstring company_name = L"บริษัท ทดสอบ";
   ModalScript script;
   // The first start finds no company list: the editor opens on a new entry.
-  script.Expect<CompanyEditWindow>([&](CompanyEditWindow& form) {
+  script.Expect<CompanyEditorWindow>([&](CompanyEditorWindow& form) {
     HWND hwnd = form.hwnd();
     EXPECT_EQ(WindowText(hwnd), L"Edit Company");
     Screenshot(hwnd, "first_start_editor");
-    TypeText(::GetDlgItem(hwnd, CompanyEditWindow::kIdName), company_name);
-    HWND directory = ::GetDlgItem(hwnd, CompanyEditWindow::kIdDirectory);
+    TypeText(::GetDlgItem(hwnd, CompanyEditorWindow::kIdName), company_name);
+    HWND directory = ::GetDlgItem(hwnd, CompanyEditorWindow::kIdDirectory);
     ::SetFocus(directory);
     ClearEdit(directory);
     TypeText(directory, PathToWide(company_dir));
     PressKey(VK_F10);
   });
-  script.Expect<OpenCompanyWindow>([&](OpenCompanyWindow& form) {
-    HWND grid = ::GetDlgItem(form.hwnd(), OpenCompanyWindow::kIdGrid);
+  script.Expect<OpenCompanyDialogWindow>([&](OpenCompanyDialogWindow& form) {
+    HWND grid = ::GetDlgItem(form.hwnd(), OpenCompanyDialogWindow::kIdGrid);
     wchar_t text[256] = {};
     ListView_GetItemText(grid, 0, 0, text, 256);
     EXPECT_EQ(std::wstring(text), company_name);
-    Click(::GetDlgItem(form.hwnd(), OpenCompanyWindow::kIdSelect));
+    Click(::GetDlgItem(form.hwnd(), OpenCompanyDialogWindow::kIdSelect));
   });
   bool main_shown = false;
   bool completed = false;

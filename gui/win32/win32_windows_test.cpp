@@ -17,10 +17,10 @@
 #include "config/environment.h"
 #include "config/settings.h"
 #include "dialogs/dialogs.h"
-#include "gui/win32/company_edit_window.h"
+#include "gui/win32/company_editor.h"
 #include "gui/win32/main_window.h"
 #include "gui/win32/message_windows.h"
-#include "gui/win32/open_company_window.h"
+#include "gui/win32/open_company_dialog.h"
 #include "gui/win32/win32_presenter.h"
 #include "gui/win32/win32_test_support.h"
 
@@ -264,25 +264,25 @@ TEST_F(Win32CompanyWindows, EditorFollowsTheTypedNameAndEscCancels) {
   model.SetName("");
   model.SetDirectory(start);
   model.FormShow();
-  CompanyEditWindow form(model, nullptr);
+  CompanyEditorWindow form(model, nullptr);
   HWND hwnd = form.hwnd();
   ASSERT_NE(hwnd, nullptr);
-  HWND name = ::GetDlgItem(hwnd, CompanyEditWindow::kIdName);
-  HWND directory = ::GetDlgItem(hwnd, CompanyEditWindow::kIdDirectory);
-  HWND ok = ::GetDlgItem(hwnd, CompanyEditWindow::kIdOk);
+  HWND name = ::GetDlgItem(hwnd, CompanyEditorWindow::kIdName);
+  HWND directory = ::GetDlgItem(hwnd, CompanyEditorWindow::kIdDirectory);
+  HWND ok = ::GetDlgItem(hwnd, CompanyEditorWindow::kIdOk);
   bool ran = false;
   RunModal(form, nullptr, [&] {
     if (ran) return model.result() != company::ModalResult::kNone;
     ran = true;
     EXPECT_EQ(WindowText(hwnd), L"Edit Company");
-    EXPECT_EQ(ClientSize(hwnd).cx, Scale(CompanyEditWindow::kWidth));
-    EXPECT_EQ(ClientSize(hwnd).cy, Scale(CompanyEditWindow::kHeight));
+    EXPECT_EQ(ClientSize(hwnd).cx, Scale(CompanyEditorWindow::kWidth));
+    EXPECT_EQ(ClientSize(hwnd).cy, Scale(CompanyEditorWindow::kHeight));
     EXPECT_EQ(PlaceOf(ok).left, Scale(158));
     EXPECT_EQ(PlaceOf(ok).top, Scale(106));
-    EXPECT_EQ(DefaultButtonId(hwnd), CompanyEditWindow::kIdOk);
+    EXPECT_EQ(DefaultButtonId(hwnd), CompanyEditorWindow::kIdOk);
     EXPECT_EQ(::SendMessageW(name, EM_GETLIMITTEXT, 0, 0), 50);
     // The labels end before the fields start.
-    EXPECT_LT(PlaceOf(::GetDlgItem(hwnd, CompanyEditWindow::kIdDirectoryLabel)).right,
+    EXPECT_LT(PlaceOf(::GetDlgItem(hwnd, CompanyEditorWindow::kIdDirectoryLabel)).right,
               PlaceOf(directory).left);
     EXPECT_FALSE(::IsWindowEnabled(ok));
     EXPECT_FALSE(::IsWindowEnabled(directory));
@@ -312,24 +312,24 @@ TEST_F(Win32CompanyWindows, ReportTemplateOptionsAndF10) {
   company::ReportTemplateDialogModel model;
   model.Fill("", scratch_ + "\\_DEFAULT");
   model.FormShow();
-  ReportTemplateWindow form(model, nullptr);
+  ReportTemplateDialogWindow form(model, nullptr);
   HWND hwnd = form.hwnd();
-  HWND folder = ::GetDlgItem(hwnd, ReportTemplateWindow::kIdFolder);
+  HWND folder = ::GetDlgItem(hwnd, ReportTemplateDialogWindow::kIdFolder);
   bool ran = false;
   RunModal(form, nullptr, [&] {
     if (ran) return model.result() != company::ModalResult::kNone;
     ran = true;
     EXPECT_EQ(WindowText(hwnd), L"Report Template");
-    EXPECT_EQ(ClientSize(hwnd).cx, Scale(ReportTemplateWindow::kWidth));
-    EXPECT_EQ(::IsDlgButtonChecked(hwnd, ReportTemplateWindow::kIdDefault), BST_CHECKED);
+    EXPECT_EQ(ClientSize(hwnd).cx, Scale(ReportTemplateDialogWindow::kWidth));
+    EXPECT_EQ(::IsDlgButtonChecked(hwnd, ReportTemplateDialogWindow::kIdDefault), BST_CHECKED);
     EXPECT_FALSE(::IsWindowEnabled(folder));
-    EXPECT_LT(PlaceOf(::GetDlgItem(hwnd, ReportTemplateWindow::kIdCustom)).right,
+    EXPECT_LT(PlaceOf(::GetDlgItem(hwnd, ReportTemplateDialogWindow::kIdCustom)).right,
               PlaceOf(folder).left);
-    Click(::GetDlgItem(hwnd, ReportTemplateWindow::kIdCustom));
+    Click(::GetDlgItem(hwnd, ReportTemplateDialogWindow::kIdCustom));
     EXPECT_TRUE(model.custom_ticked());
     EXPECT_TRUE(::IsWindowEnabled(folder));
     Screenshot(hwnd, "report_template");
-    Click(::GetDlgItem(hwnd, ReportTemplateWindow::kIdDefault));
+    Click(::GetDlgItem(hwnd, ReportTemplateDialogWindow::kIdDefault));
     EXPECT_FALSE(model.custom_ticked());
     PressKey(VK_F10);
     return model.result() != company::ModalResult::kNone;
@@ -356,12 +356,12 @@ TEST_F(Win32CompanyWindows, OpenCompanyGridMenuKeysAndEsc) {
   bool ran = false;
   SetModalHook([&](Window& w) {
     ran = true;
-    auto& form = dynamic_cast<OpenCompanyWindow&>(w);
+    auto& form = dynamic_cast<OpenCompanyDialogWindow&>(w);
     HWND hwnd = form.hwnd();
-    HWND grid = ::GetDlgItem(hwnd, OpenCompanyWindow::kIdGrid);
+    HWND grid = ::GetDlgItem(hwnd, OpenCompanyDialogWindow::kIdGrid);
     EXPECT_EQ(WindowText(hwnd), L"Select Directory");
-    EXPECT_EQ(ClientSize(hwnd).cx, Scale(OpenCompanyWindow::kWidth));
-    EXPECT_EQ(ClientSize(hwnd).cy, Scale(OpenCompanyWindow::kHeight));
+    EXPECT_EQ(ClientSize(hwnd).cx, Scale(OpenCompanyDialogWindow::kWidth));
+    EXPECT_EQ(ClientSize(hwnd).cy, Scale(OpenCompanyDialogWindow::kHeight));
     EXPECT_EQ(::GetFocus(), grid);
     EXPECT_EQ(ListView_GetItemCount(grid), company::kSlotCount);
     wchar_t text[256];
@@ -370,7 +370,7 @@ TEST_F(Win32CompanyWindows, OpenCompanyGridMenuKeysAndEsc) {
     ListView_GetItemText(grid, 1, 1, text, 256);
     EXPECT_EQ(std::wstring(text), PathToWide(scratch_) + L"\\TWO");
     EXPECT_EQ(ListView_GetColumnWidth(grid, 0), Scale(335));
-    EXPECT_EQ(DefaultButtonId(hwnd), OpenCompanyWindow::kIdSelect);
+    EXPECT_EQ(DefaultButtonId(hwnd), OpenCompanyDialogWindow::kIdSelect);
     // The menu as it opens on the first row.
     HMENU menu = form.BuildPopupMenu();
     const struct {
@@ -378,11 +378,11 @@ TEST_F(Win32CompanyWindows, OpenCompanyGridMenuKeysAndEsc) {
       const wchar_t* caption;
       bool enabled;
     } items[] = {
-        {OpenCompanyWindow::kN9, L"เลือก\tEnter", true},
-        {OpenCompanyWindow::kN2, L"ลบ...\tDel", true},
-        {OpenCompanyWindow::kN1, L"เลื่อนขึ้น\tF7", true},
-        {OpenCompanyWindow::kN7, L"เลื่อนลง\tF8", true},
-        {OpenCompanyWindow::kReportTemplate1, L"Custom Report Template...\tF9", true},
+        {OpenCompanyDialogWindow::kN9, L"เลือก\tEnter", true},
+        {OpenCompanyDialogWindow::kN2, L"ลบ...\tDel", true},
+        {OpenCompanyDialogWindow::kN1, L"เลื่อนขึ้น\tF7", true},
+        {OpenCompanyDialogWindow::kN7, L"เลื่อนลง\tF8", true},
+        {OpenCompanyDialogWindow::kReportTemplate1, L"Custom Report Template...\tF9", true},
     };
     for (const auto& item : items) {
       wchar_t caption[128] = {};

@@ -23,6 +23,7 @@
 #include "dialogs/recording_presenter.h"
 #include "fileaccess/access.h"
 #include "fileaccess/end_program.h"
+#include "fileaccess/engine_message.h"
 #include "isam/isam.h"
 #include "platform/env.h"
 #include "platform/system.h"

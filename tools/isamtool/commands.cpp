@@ -1,10 +1,12 @@
 #include "tools/isamtool/commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "isam/isam.h"
+#include "isam/status.h"
 #include "isam/verify.h"
 #include "platform/cp874.h"
 #include "platform/env.h"
@@ -71,7 +73,7 @@ nlohmann::json InfoJson(const isam::VerifyResult& r) {
   j["coordination"] = {{"path", f.coord_path},
                        {"state", isam::CoordStateName(f.coord_state)},
                        {"size", f.coord_size},
-                       {"slot_size", f.slot_size},
+                       {"slot_size", f.mailbox_size},
                        {"mailboxes", f.area_positions},
                        {"pending_mailboxes", f.pending_mailboxes},
                        {"journal_entries", f.journal_entries}};
@@ -114,7 +116,7 @@ void InfoText(const isam::VerifyResult& r, std::ostream& out) {
     case isam::CoordState::kMissing:
       break;
     case isam::CoordState::kUserArea:
-      out << ", " << f.area_positions << " mailboxes of " << f.slot_size << " byte(s), "
+      out << ", " << f.area_positions << " mailboxes of " << f.mailbox_size << " byte(s), "
           << f.pending_mailboxes << " with pending changes";
       break;
     case isam::CoordState::kJournal:
@@ -177,70 +179,82 @@ std::string EscapeKey(const std::string& key) {
   return out;
 }
 
-std::string StatusSentence(int32_t code) {
-  static const struct {
-    int32_t code;
-    const char* text;
-  } kTexts[] = {
-      {0, "no error"},
-      {9900, "the path or the network path was not found"},
-      {9901, "too many files are open"},
-      {9903, "the file was not found"},
-      {9904, "the file handle is invalid"},
-      {9908, "the access mode is invalid"},
-      {10000, "fewer than 8 page buffers could be allocated"},
-      {10010, "the data file was left with incomplete changes, or the index file cannot be opened"},
-      {10020, "the record length is below 21"},
-      {10030, "there is no memory for the header states"},
-      {10050, "more than 100 indexes were given"},
-      {10055, "a key length is 0 or above 100"},
-      {10060, "the data header claims more than 100 indexes"},
-      {10070, "a read went past the end of a file"},
-      {10075, "a write was incomplete (disk full)"},
-      {10080, "the data file set to close is not open"},
-      {10090, "there is no memory for a new data file set"},
-      {10100, "there is no memory to open the data file set"},
-      {10120, "an index header's page size does not match its items per page"},
-      {10121, "an index header gives a key length outside 1..100"},
-      {10122, "an index header holds more than 62 items per page"},
-      {10125, "the key is longer than the index's key length"},
-      {10135, "the record number is out of range"},
-      {10140, "a file operation failed"},
-      {10150, "flushing a network file failed: too many open files"},
-      {10160, "the close did not complete cleanly"},
-      {10164, "the key number is out of range"},
-      {10170, "a free chain is damaged"},
-      {10180, "a journal in the coordination file cannot be replayed"},
-      {10200, "the key was not found"},
-      {10220, "the key to remove was not found"},
-      {10230, "the key is already present"},
-      {10250, "there is no further key"},
-      {10306, "no user slot is free"},
-      {10310, "the engine mode is not supported"},
-      {10322, "the close failed to release the write lock"},
-      {10330, "another user holds the write lock"},
-      {10340, "releasing a lock failed"},
-      {10341, "releasing a read lock or the user slot failed"},
-      {10342, "the open failed to release the open lock"},
-      {10355, "another user holds the open lock, or a file error occurred during the open"},
-      {10356, "there is no memory for the network state"},
-      {10360, "the coordination file needs recovery while other users are active"},
-      {10397, "a file operation on a network file failed"},
-      {10398, "a change was attempted without the write lock"},
-      {10399, "the read lock was not obtained"},
-      {10445, "the data file set is not open"},
-      {10450, "the engine is already started"},
-      {10451, "fewer than 8 page buffers were requested"},
-      {10455, "the engine is not started"},
-  };
-  for (const auto& t : kTexts) {
-    if (t.code == code) return t.text;
+// Enters the folder of the set named `base` and names the set relatively, as the program
+// does: the engine cuts each file name to 64 characters, so a set deep in a folder tree can
+// only be reached from its own folder. The working directory comes back when this goes away.
+// A "DATA;INDEX" name is entered only when both parts lie in the same folder.
+class SetFolder {
+ public:
+  explicit SetFolder(const std::string& base) : name_(base) {
+    platform::Env* env = platform::Env::Default();
+    const std::string data = base.substr(0, base.find(';'));
+    size_t sep = data.size();
+    while (sep > 0 && !platform::IsSeparator(data[sep - 1])) --sep;
+    if (sep == 0) return;
+    const std::string folder = data.substr(0, sep);
+    std::string relative = base.substr(sep);
+    const size_t semi = relative.find(';');
+    if (semi != std::string::npos) {
+      std::string index = relative.substr(semi + 1);
+      if (index.compare(0, folder.size(), folder) != 0) return;
+      index.erase(0, folder.size());
+      if (std::any_of(index.begin(), index.end(), platform::IsSeparator)) return;
+      relative = relative.substr(0, semi + 1) + index;
+    }
+    if (env->GetCurrentDirectory(&saved_) != 0) return;
+    if (env->SetCurrentDirectory(folder) != 0) {
+      error_ = "cannot enter the folder " + folder;
+      return;
+    }
+    entered_ = true;
+    folder_ = folder;
+    name_ = relative;
   }
-  return "unknown engine status";
-}
+  ~SetFolder() {
+    if (entered_) platform::Env::Default()->SetCurrentDirectory(saved_);
+  }
+  SetFolder(const SetFolder&) = delete;
+  SetFolder& operator=(const SetFolder&) = delete;
+
+  // The set's name relative to the working directory; "" with error() when the folder
+  // could not be entered.
+  const std::string& name() const { return name_; }
+  const std::string& error() const { return error_; }
+  // A file name the engine or the checker used, as the user gave the set.
+  std::string Full(const std::string& file) const { return folder_ + file; }
+  // The checker's facts and error name the set's files relatively; the user sees them as given.
+  void ShowAsGiven(isam::VerifyResult* r) const {
+    if (!entered_) return;
+    isam::SetFacts& f = r->facts;
+    for (std::string* path : {&f.data_path, &f.index_path, &f.coord_path}) {
+      const std::string relative = *path;
+      *path = Full(relative);
+      const std::string quoted = " " + relative + " ";
+      const size_t at = r->error.find(quoted);
+      if (!relative.empty() && at != std::string::npos) {
+        r->error.replace(at, quoted.size(), " " + *path + " ");
+      }
+    }
+  }
+
+ private:
+  std::string name_;
+  std::string folder_;
+  std::string saved_;
+  std::string error_;
+  bool entered_ = false;
+};
+
+std::string StatusSentence(int32_t code) { return isam::StatusMeaning(code); }
 
 int RunInfo(const std::string& base, bool json, std::ostream& out, std::ostream& err) {
-  isam::VerifyResult r = isam::VerifyDataFileSet(platform::Env::Default(), base);
+  const SetFolder set(base);
+  if (!set.error().empty()) {
+    err << "isamtool: " << set.error() << "\n";
+    return kExitFailure;
+  }
+  isam::VerifyResult r = isam::VerifyDataFileSet(platform::Env::Default(), set.name());
+  set.ShowAsGiven(&r);
   if (json) {
     out << InfoJson(r).dump(2) << "\n";
   } else if (r.readable) {
@@ -257,7 +271,13 @@ int RunCheck(const std::string& base, bool ignore_in_use, std::ostream& out, std
   isam::VerifyOptions options;
   options.ignore_in_use = ignore_in_use;
   options.check_record_refs = true;
-  isam::VerifyResult r = isam::VerifyDataFileSet(platform::Env::Default(), base, options);
+  const SetFolder set(base);
+  if (!set.error().empty()) {
+    err << "isamtool: " << set.error() << "\n";
+    return kExitFailure;
+  }
+  isam::VerifyResult r = isam::VerifyDataFileSet(platform::Env::Default(), set.name(), options);
+  set.ShowAsGiven(&r);
   if (!r.readable) {
     err << "isamtool: " << r.error << "\n";
     return kExitFailure;
@@ -272,10 +292,16 @@ int RunCheck(const std::string& base, bool ignore_in_use, std::ostream& out, std
 }
 
 int RunKeys(const std::string& base, int index, std::ostream& out, std::ostream& err) {
-  isam::VerifyResult r = isam::ListIndexKeys(platform::Env::Default(), base, index,
+  const SetFolder set(base);
+  if (!set.error().empty()) {
+    err << "isamtool: " << set.error() << "\n";
+    return kExitFailure;
+  }
+  isam::VerifyResult r = isam::ListIndexKeys(platform::Env::Default(), set.name(), index,
                                              [&](const std::string& key, int32_t record) {
                                                out << EscapeKey(key) << "\t" << record << "\n";
                                              });
+  set.ShowAsGiven(&r);
   if (!r.readable) {
     err << "isamtool: " << r.error << "\n";
     return kExitFailure;
@@ -305,12 +331,19 @@ int RunCreate(const std::string& base, int32_t record_length,
     EngineError("starting the engine", err);
     return kExitFailure;
   }
-  isam::CreateDataFile(base, record_length, static_cast<int32_t>(indexes.size()), descriptors);
+  const SetFolder set(base);
+  if (!set.error().empty()) {
+    isam::StopEngine();
+    err << "isamtool: " << set.error() << "\n";
+    return kExitFailure;
+  }
+  isam::CreateDataFile(set.name(), record_length, static_cast<int32_t>(indexes.size()),
+                       descriptors);
   const bool ok = isam::StatusOk();
   if (!ok) EngineError("creating the data file set", err);
   isam::StopEngine();
   if (!ok) return kExitFailure;
-  out << "created " << isam::NamesOfSet(base).data << " with " << indexes.size() << " index(es)\n";
+  out << "created " << set.Full(isam::NamesOfSet(set.name()).data) << " with " << indexes.size() << " index(es)\n";
   return kExitOk;
 }
 

@@ -1,8 +1,10 @@
-// isamtool: key escaping, and the binary's exit codes and output on sets made by the engine.
+// isamtool: key escaping, the status sentences, and the binary's exit codes and output on sets made
+// by the engine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -32,6 +34,31 @@ TEST(EscapeKey, KeepsAsciiAndThaiReadable) {
       {"\x80\xA0\xDB\xFC\xFF", "\\x80\\xA0\\xDB\\xFC\\xFF"},  // not Thai letters
   };
   for (const auto& c : cases) EXPECT_EQ(EscapeKey(c.in), c.out) << c.in;
+}
+
+// The sentences the tool prints after "failed with engine status N: ". Codes the engine never
+// produces, and the second code of a shared range, have none of their own.
+TEST(StatusSentence, TheToolsWordsForEachCode) {
+  const struct {
+    int32_t code;
+    const char* text;
+  } cases[] = {
+      {0, "no error"},
+      {9900, "the path or the network path was not found"},
+      {10003, "unknown engine status"},
+      {10040, "unknown engine status"},
+      {10140, "a file operation failed"},
+      {10306, "no user slot is free"},
+      {10322, "the close failed to release the write lock"},
+      {10323, "unknown engine status"},
+      {10341, "releasing a read lock or the user slot failed"},
+      {10355, "another user holds the open lock, or a file error occurred during the open"},
+      {10410, "unknown engine status"},
+      {10451, "fewer than 8 page buffers were requested"},
+      {9502, "unknown engine status"},
+      {-1, "unknown engine status"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StatusSentence(c.code), c.text) << c.code;
 }
 
 class IsamtoolRun : public ::testing::Test {
@@ -150,6 +177,42 @@ TEST_F(IsamtoolRun, KeysListsWhatTheEngineStored) {
   const std::string thai = "\xE0\xB8\x81\xE0\xB8\xB2\xE0\xB8\xA3";
   EXPECT_EQ(output_, "B\\\\\t2\n" + thai + "\t1\n" + thai + "\t3\n");
   EXPECT_EQ(Run({"check", base_}), kExitOk) << output_;
+}
+
+// The engine cuts every file name to 64 characters, so the tool enters the set's folder and
+// names the set relatively: every command works on a set given by a long absolute path, and
+// one run in this process leaves the working directory as it found it.
+TEST_F(IsamtoolRun, CommandsWorkOnASetGivenByALongAbsolutePath) {
+  std::string folder = fs::absolute(dir_.path()).string();
+  while (folder.size() < 190) folder = (fs::path(folder) / "nested-folder").string();
+  ASSERT_TRUE(fs::create_directories(folder));
+  const std::string base = (fs::path(folder) / "LONGSET").string();
+  ASSERT_GE(base.size(), 200u);
+
+  ASSERT_EQ(Run({"create", base, "64", "10:0"}), kExitOk) << output_;
+  EXPECT_NE(output_.find(base + ".DAT"), std::string::npos) << output_;
+  for (const char* ext : {".DAT", ".IX", ".DIA"}) {
+    EXPECT_EQ(fs::exists(base + ext), std::string(ext) != ".DIA") << ext;
+  }
+  // Nothing was made where the working directory or a cut name would have put it.
+  EXPECT_FALSE(fs::exists("LONGSET.DAT"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+
+  EXPECT_EQ(Run({"check", base}), kExitOk) << output_;
+  EXPECT_NE(output_.find(base + ".DAT: sound"), std::string::npos) << output_;
+  ASSERT_EQ(Run({"info", "--json", base}), kExitOk);
+  nlohmann::json j = nlohmann::json::parse(output_, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << output_;
+  EXPECT_EQ(j["data"]["record_length"], 64);
+  EXPECT_EQ(Run({"keys", base, "1"}), kExitOk);
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(Run({"check", base + "-missing"}), kExitFailure);
+
+  const fs::path before = fs::current_path();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunCheck(base, false, out, err), kExitOk) << err.str();
+  EXPECT_EQ(RunCreate(base + "2", 20, {"10:0"}, out, err), kExitFailure);
+  EXPECT_EQ(fs::current_path(), before);
 }
 
 }  // namespace

@@ -1,18 +1,12 @@
-#include "fuzz/mem_env.h"
+#include "platform/mem_env.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string_view>
 
-namespace fuzz {
+namespace platform {
 namespace {
 
-using platform::kErrNone;
-
 constexpr char kRoot[] = "\\fz";
-constexpr std::string_view kMarker = "\n--8<--\n";
 
 bool IsAbsolute(const std::string& name) {
   if (!name.empty() && name[0] == '\\') return true;
@@ -25,7 +19,7 @@ std::string ParentOf(const std::string& full) {
   return cut == std::string::npos || cut == 0 ? std::string("\\") : full.substr(0, cut);
 }
 
-class MemFile final : public platform::File {
+class MemFile final : public File {
  public:
   MemFile(std::shared_ptr<MemEnv::Node> node, bool writable)
       : node_(std::move(node)), writable_(writable) {}
@@ -46,9 +40,9 @@ class MemFile final : public platform::File {
   }
   int Write(uint64_t offset, const void* buf, size_t len, size_t* put) override {
     *put = 0;
-    if (!writable_) return platform::kErrAccessDenied;
+    if (!writable_) return kErrAccessDenied;
     if (offset > MemEnv::kMaxFileBytes || len > MemEnv::kMaxFileBytes - offset) {
-      return platform::kErrDiskFull;
+      return kErrDiskFull;
     }
     std::string& b = node_->bytes;
     if (b.size() < offset + len) b.resize(static_cast<size_t>(offset + len), '\0');
@@ -57,8 +51,8 @@ class MemFile final : public platform::File {
     return kErrNone;
   }
   int Truncate(uint64_t length) override {
-    if (!writable_) return platform::kErrAccessDenied;
-    if (length > MemEnv::kMaxFileBytes) return platform::kErrDiskFull;
+    if (!writable_) return kErrAccessDenied;
+    if (length > MemEnv::kMaxFileBytes) return kErrDiskFull;
     node_->bytes.resize(static_cast<size_t>(length), '\0');
     return kErrNone;
   }
@@ -68,10 +62,10 @@ class MemFile final : public platform::File {
     return kErrNone;
   }
   int Lock(uint64_t offset, uint64_t length) override {
-    if (length == 0) return platform::kErrInvalidParameter;
+    if (length == 0) return kErrInvalidParameter;
     for (const auto& r : node_->locks) {
       if (offset < r.offset + r.length && r.offset < offset + length) {
-        return platform::kErrLockViolation;
+        return kErrLockViolation;
       }
     }
     node_->locks.push_back({offset, length, this});
@@ -85,7 +79,7 @@ class MemFile final : public platform::File {
         return kErrNone;
       }
     }
-    return platform::kErrNotLocked;
+    return kErrNotLocked;
   }
 
  private:
@@ -131,41 +125,40 @@ bool MemEnv::Get(const std::string& name, std::string* bytes) {
   return true;
 }
 
-int MemEnv::OpenFile(const std::string& name, platform::OpenMode mode,
-                     std::unique_ptr<platform::File>* out) {
+int MemEnv::OpenFile(const std::string& name, OpenMode mode, std::unique_ptr<File>* out) {
   out->reset();
-  if (name.find('\0') != std::string::npos) return platform::kErrInvalidName;
+  if (name.find('\0') != std::string::npos) return kErrInvalidName;
   const std::string full = Resolve(name);
-  if (dirs_.count(full) != 0) return platform::kErrAccessDenied;
+  if (dirs_.count(full) != 0) return kErrAccessDenied;
   auto it = files_.find(full);
-  if (mode == platform::OpenMode::kCreate) {
-    if (dirs_.count(ParentOf(full)) == 0) return platform::kErrPathNotFound;
+  if (mode == OpenMode::kCreate) {
+    if (dirs_.count(ParentOf(full)) == 0) return kErrPathNotFound;
     if (it == files_.end()) {
       it = files_.emplace(full, std::make_shared<Node>()).first;
     } else {
       it->second->bytes.clear();
     }
   } else if (it == files_.end()) {
-    return platform::kErrFileNotFound;
+    return kErrFileNotFound;
   }
-  *out = std::make_unique<MemFile>(it->second, mode != platform::OpenMode::kReadOnly);
+  *out = std::make_unique<MemFile>(it->second, mode != OpenMode::kReadOnly);
   return kErrNone;
 }
 
-int MemEnv::CloseFile(std::unique_ptr<platform::File> file) {
+int MemEnv::CloseFile(std::unique_ptr<File> file) {
   file.reset();
   return kErrNone;
 }
 
 int MemEnv::DeleteFile(const std::string& name) {
-  return files_.erase(Resolve(name)) != 0 ? kErrNone : platform::kErrFileNotFound;
+  return files_.erase(Resolve(name)) != 0 ? kErrNone : kErrFileNotFound;
 }
 
 int MemEnv::RenameFile(const std::string& from, const std::string& to) {
   const std::string f = Resolve(from), t = Resolve(to);
   auto it = files_.find(f);
-  if (it == files_.end()) return platform::kErrFileNotFound;
-  if (files_.count(t) != 0 || dirs_.count(t) != 0) return platform::kErrAlreadyExists;
+  if (it == files_.end()) return kErrFileNotFound;
+  if (files_.count(t) != 0 || dirs_.count(t) != 0) return kErrAlreadyExists;
   auto node = it->second;
   files_.erase(it);
   files_[t] = std::move(node);
@@ -178,8 +171,8 @@ bool MemEnv::DirectoryExists(const std::string& name) { return dirs_.count(Resol
 
 int MemEnv::CreateDirectory(const std::string& name) {
   const std::string full = Resolve(name);
-  if (dirs_.count(full) != 0 || files_.count(full) != 0) return platform::kErrAlreadyExists;
-  if (dirs_.count(ParentOf(full)) == 0) return platform::kErrPathNotFound;
+  if (dirs_.count(full) != 0 || files_.count(full) != 0) return kErrAlreadyExists;
+  if (dirs_.count(ParentOf(full)) == 0) return kErrPathNotFound;
   dirs_.insert(full);
   return kErrNone;
 }
@@ -187,7 +180,7 @@ int MemEnv::CreateDirectory(const std::string& name) {
 int MemEnv::ListFiles(const std::string& dir, std::vector<std::string>* names) {
   names->clear();
   const std::string full = Resolve(dir);
-  if (dirs_.count(full) == 0) return platform::kErrPathNotFound;
+  if (dirs_.count(full) == 0) return kErrPathNotFound;
   for (const auto& [path, node] : files_) {
     if (ParentOf(path) == full) names->push_back(path.substr(path.rfind('\\') + 1));
   }
@@ -201,12 +194,12 @@ int MemEnv::GetCurrentDirectory(std::string* out) {
 
 int MemEnv::SetCurrentDirectory(const std::string& dir) {
   const std::string full = Resolve(dir);
-  if (dirs_.count(full) == 0) return platform::kErrPathNotFound;
+  if (dirs_.count(full) == 0) return kErrPathNotFound;
   cwd_ = full;
   return kErrNone;
 }
 
-platform::DriveType MemEnv::GetDriveType(const std::string&) { return platform::DriveType::kFixed; }
+DriveType MemEnv::GetDriveType(const std::string&) { return DriveType::kFixed; }
 
 bool MemEnv::GetEnvironmentVariable(const std::string&, std::string*) { return false; }
 
@@ -218,24 +211,6 @@ uint32_t MemEnv::RandomSeed() { return seed_++; }
 
 int MemEnv::WindowsVersion() { return 0; }
 
-std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t count) {
-  std::vector<std::string> parts(count);
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  for (size_t i = 0; i < count; ++i) {
-    const size_t cut = i + 1 == count ? std::string_view::npos : rest.find(kMarker);
-    if (cut == std::string_view::npos) {
-      parts[i] = std::string(rest);
-      break;
-    }
-    parts[i] = std::string(rest.substr(0, cut));
-    rest.remove_prefix(cut + kMarker.size());
-  }
-  return parts;
-}
+std::unique_ptr<Env> NewMemEnv() { return std::make_unique<MemEnv>(); }
 
-void Fail(const char* what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what);
-  std::abort();
-}
-
-}  // namespace fuzz
+}  // namespace platform

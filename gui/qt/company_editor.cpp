@@ -1,4 +1,4 @@
-#include "gui/qt/company_edit.h"
+#include "gui/qt/company_editor.h"
 
 #include <QAction>
 #include <QEvent>

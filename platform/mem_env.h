@@ -1,6 +1,7 @@
-// A file system held in memory, for the fuzz targets: every reader under fuzzing opens, reads,
-// rewrites and replaces its files through this Env, so that one run costs no disk access and
-// leaves nothing behind. Reset() empties it between runs.
+// A file system held in memory, for tests and fuzz targets: code under test opens, reads,
+// rewrites and replaces its files through this Env, so that a run costs no disk access, leaves
+// nothing behind and cannot be disturbed by other processes. NewMemEnv() gives a fresh one
+// for a unit test; a fuzz target keeps one MemEnv and empties it with Reset() between runs.
 //
 // Contract that is easy to get wrong:
 //  * Names are resolved once, when a call is made: '/' counts as '\', a name that does not
@@ -11,8 +12,14 @@
 //  * A file may not grow beyond kMaxFileBytes: a write or cut past it fails with
 //    kErrDiskFull, so that a reader which computes an absurd offset from hostile bytes shows
 //    up as a failed write instead of exhausting the fuzzer's memory.
+//  * Nothing outside it is consulted: no environment variable is set, the drive is fixed,
+//    the clock advances by one microsecond per reading and by each sleep (which returns at
+//    once), and the random seeds count up from 1, so a run can be repeated exactly.
+//  * The one-step replace is the Env's own fallback (its renames are in memory); names have
+//    no links.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,9 +29,9 @@
 
 #include "platform/env.h"
 
-namespace fuzz {
+namespace platform {
 
-class MemEnv final : public platform::Env {
+class MemEnv final : public Env {
  public:
   static constexpr uint64_t kMaxFileBytes = 16ull << 20;
 
@@ -32,15 +39,15 @@ class MemEnv final : public platform::Env {
 
   // Back to one empty folder, "\fz", which is current.
   void Reset();
-  // Direct access for the targets: set a file's bytes, read them back (false when missing).
+  // Direct access for tests and fuzz targets: set a file's bytes, read them back (false when
+  // missing).
   void Put(const std::string& name, const std::string& bytes);
   bool Get(const std::string& name, std::string* bytes);
   // Full name as this Env resolves it.
   std::string Resolve(const std::string& name) const;
 
-  int OpenFile(const std::string& name, platform::OpenMode mode,
-               std::unique_ptr<platform::File>* out) override;
-  int CloseFile(std::unique_ptr<platform::File> file) override;
+  int OpenFile(const std::string& name, OpenMode mode, std::unique_ptr<File>* out) override;
+  int CloseFile(std::unique_ptr<File> file) override;
   int DeleteFile(const std::string& name) override;
   int RenameFile(const std::string& from, const std::string& to) override;
   bool FileExists(const std::string& name) override;
@@ -49,7 +56,7 @@ class MemEnv final : public platform::Env {
   int ListFiles(const std::string& dir, std::vector<std::string>* names) override;
   int GetCurrentDirectory(std::string* out) override;
   int SetCurrentDirectory(const std::string& dir) override;
-  platform::DriveType GetDriveType(const std::string& path) override;
+  DriveType GetDriveType(const std::string& path) override;
   bool GetEnvironmentVariable(const std::string& name, std::string* value) override;
   void SleepMs(uint32_t ms) override;
   uint64_t MonotonicMicros() override;
@@ -73,14 +80,7 @@ class MemEnv final : public platform::Env {
   uint32_t seed_ = 1;
 };
 
-// Splits fuzz input into `count` parts at each "\n--8<--\n" marker; missing parts are empty.
-// The seed corpus uses the same marker, so that each part stays readable text.
-std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t count);
+// A fresh, empty MemEnv as an Env: one empty folder, "\fz", which is current.
+std::unique_ptr<Env> NewMemEnv();
 
-// Stops the run with a message when an invariant of the code under test does not hold.
-[[noreturn]] void Fail(const char* what);
-inline void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
-
-}  // namespace fuzz
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "gui/qt/open_company.h"
+#include "gui/qt/open_company_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include "company/company_texts.h"
 #include "config/color_scheme.h"
 #include "config/settings.h"
-#include "gui/qt/company_edit.h"
+#include "gui/qt/company_editor.h"
 #include "gui/qt/form_helpers.h"
 
 namespace gui {

@@ -1,11 +1,11 @@
-#include "gui/win32/open_company_window.h"
+#include "gui/win32/open_company_dialog.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
 
 #include "company/company_texts.h"
-#include "gui/win32/company_edit_window.h"
+#include "gui/win32/company_editor.h"
 
 namespace gui::win32 {
 
@@ -62,7 +62,7 @@ void AppendItem(HMENU menu, int id, const company::MenuItemState& state, const w
 
 }  // namespace
 
-OpenCompanyWindow::OpenCompanyWindow(OpenCompanyDialogModel& model, HWND owner) : model_(model) {
+OpenCompanyDialogWindow::OpenCompanyDialogWindow(OpenCompanyDialogModel& model, HWND owner) : model_(model) {
   if (!CreateTopLevel(owner, Utf8ToWide(company::text::kDialogCaption),
                       WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME,
                       kWidth, kHeight)) {
@@ -133,7 +133,7 @@ OpenCompanyWindow::OpenCompanyWindow(OpenCompanyDialogModel& model, HWND owner) 
   Sync();
 }
 
-OpenCompanyWindow::~OpenCompanyWindow() {
+OpenCompanyDialogWindow::~OpenCompanyDialogWindow() {
   if (hwnd_ != nullptr) {
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     ::DestroyWindow(hwnd_);
@@ -142,12 +142,12 @@ OpenCompanyWindow::~OpenCompanyWindow() {
   if (row_height_images_ != nullptr) ::ImageList_Destroy(row_height_images_);
 }
 
-void OpenCompanyWindow::Forward(void (OpenCompanyDialogModel::*command)()) {
+void OpenCompanyDialogWindow::Forward(void (OpenCompanyDialogModel::*command)()) {
   (model_.*command)();
   Sync();
 }
 
-void OpenCompanyWindow::Sync() {
+void OpenCompanyDialogWindow::Sync() {
   if (grid_ == nullptr) return;
   syncing_ = true;
   const company::CompanyGrid& grid = model_.grid();
@@ -187,7 +187,7 @@ void OpenCompanyWindow::Sync() {
   syncing_ = false;
 }
 
-HMENU OpenCompanyWindow::BuildPopupMenu() {
+HMENU OpenCompanyDialogWindow::BuildPopupMenu() {
   const company::PopupMenuState state = model_.PopupMenu1Popup();
   HMENU menu = ::CreatePopupMenu();
   AppendItem(menu, kN9, state.select, L"Enter");
@@ -205,7 +205,7 @@ HMENU OpenCompanyWindow::BuildPopupMenu() {
   return menu;
 }
 
-void OpenCompanyWindow::RunCommand(int command) {
+void OpenCompanyDialogWindow::RunCommand(int command) {
   switch (command) {
     case kN9:
       Forward(&OpenCompanyDialogModel::Btn_SelectClick);
@@ -233,7 +233,7 @@ void OpenCompanyWindow::RunCommand(int command) {
   }
 }
 
-bool OpenCompanyWindow::PreTranslate(MSG& msg) {
+bool OpenCompanyDialogWindow::PreTranslate(MSG& msg) {
   // The grid's shortcuts, unmodified keys only (F10 arrives as a system key).
   if (msg.hwnd == grid_ && (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) &&
       !Held(VK_CONTROL) && !Held(VK_MENU) && !Held(VK_SHIFT)) {
@@ -248,7 +248,7 @@ bool OpenCompanyWindow::PreTranslate(MSG& msg) {
   return false;
 }
 
-LRESULT OpenCompanyWindow::OnNotify(NMHDR* header) {
+LRESULT OpenCompanyDialogWindow::OnNotify(NMHDR* header) {
   if (header->hwndFrom == grid_) {
     switch (header->code) {
       case NM_CUSTOMDRAW: {
@@ -296,7 +296,7 @@ LRESULT OpenCompanyWindow::OnNotify(NMHDR* header) {
   return 0;
 }
 
-LRESULT OpenCompanyWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT OpenCompanyDialogWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_NOTIFY:
       return OnNotify(reinterpret_cast<NMHDR*>(lparam));
@@ -346,7 +346,7 @@ LRESULT OpenCompanyWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
 }
 
 void Win32OpenCompanyView::RunOpenCompanyDialog(OpenCompanyDialogModel& model) {
-  OpenCompanyWindow form(model, nullptr);
+  OpenCompanyDialogWindow form(model, nullptr);
   if (form.hwnd() == nullptr) {
     model.Btn_ExitClick();
     return;
@@ -359,7 +359,7 @@ void Win32OpenCompanyView::RunOpenCompanyDialog(OpenCompanyDialogModel& model) {
 void Win32OpenCompanyView::RunCompanyEditor(company::CompanyEditorModel& editor) {
   if (form_ != nullptr) form_->Sync();
   HWND owner = form_ != nullptr ? form_->hwnd() : nullptr;
-  CompanyEditWindow form(editor, owner);
+  CompanyEditorWindow form(editor, owner);
   if (form.hwnd() == nullptr) {
     editor.Btn_CancelClick();
     return;
@@ -369,7 +369,7 @@ void Win32OpenCompanyView::RunCompanyEditor(company::CompanyEditorModel& editor)
 
 void Win32OpenCompanyView::RunReportTemplateDialog(company::ReportTemplateDialogModel& dialog) {
   HWND owner = form_ != nullptr ? form_->hwnd() : nullptr;
-  ReportTemplateWindow form(dialog, owner);
+  ReportTemplateDialogWindow form(dialog, owner);
   if (form.hwnd() == nullptr) {
     dialog.MenuItem11Click();
     return;

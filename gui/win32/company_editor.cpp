@@ -1,4 +1,4 @@
-#include "gui/win32/company_edit_window.h"
+#include "gui/win32/company_editor.h"
 
 #include <windows.h>
 
@@ -76,7 +76,7 @@ bool BrowseForFolder(HWND owner, const std::wstring& start, std::wstring* chosen
 
 void SetFolderBrowser(FolderBrowser browser) { Browser() = std::move(browser); }
 
-CompanyEditWindow::CompanyEditWindow(company::CompanyEditorModel& model, HWND owner)
+CompanyEditorWindow::CompanyEditorWindow(company::CompanyEditorModel& model, HWND owner)
     : model_(model) {
   if (!CreateTopLevel(owner, Utf8ToWide(company::text::kEditorCaption), kFormStyle,
                       WS_EX_DLGMODALFRAME, kWidth, kHeight)) {
@@ -121,7 +121,7 @@ CompanyEditWindow::CompanyEditWindow(company::CompanyEditorModel& model, HWND ow
                                                                                       : name;
 }
 
-void CompanyEditWindow::Sync() {
+void CompanyEditorWindow::Sync() {
   syncing_ = true;
   SetTextIfDifferent(::GetDlgItem(hwnd_, kIdName), TextToWide(model_.name()));
   SetTextIfDifferent(::GetDlgItem(hwnd_, kIdDirectory), TextToWide(model_.directory()));
@@ -140,7 +140,7 @@ void CompanyEditWindow::Sync() {
   syncing_ = false;
 }
 
-bool CompanyEditWindow::PreTranslate(MSG& msg) {
+bool CompanyEditorWindow::PreTranslate(MSG& msg) {
   if (IsF10(msg)) {
     model_.Btn_SaveClick();
     Sync();
@@ -149,7 +149,7 @@ bool CompanyEditWindow::PreTranslate(MSG& msg) {
   return false;
 }
 
-LRESULT CompanyEditWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CompanyEditorWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wparam);
@@ -187,7 +187,7 @@ LRESULT CompanyEditWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
   }
 }
 
-ReportTemplateWindow::ReportTemplateWindow(company::ReportTemplateDialogModel& model, HWND owner)
+ReportTemplateDialogWindow::ReportTemplateDialogWindow(company::ReportTemplateDialogModel& model, HWND owner)
     : model_(model) {
   if (!CreateTopLevel(owner, Utf8ToWide(company::text::kTemplateCaption), kFormStyle,
                       WS_EX_DLGMODALFRAME, kWidth, kHeight)) {
@@ -228,7 +228,7 @@ ReportTemplateWindow::ReportTemplateWindow(company::ReportTemplateDialogModel& m
                                             : default_option;
 }
 
-void ReportTemplateWindow::Sync() {
+void ReportTemplateDialogWindow::Sync() {
   syncing_ = true;
   ::CheckDlgButton(hwnd_, kIdDefault, model_.custom_ticked() ? BST_UNCHECKED : BST_CHECKED);
   ::CheckDlgButton(hwnd_, kIdCustom, model_.custom_ticked() ? BST_CHECKED : BST_UNCHECKED);
@@ -238,7 +238,7 @@ void ReportTemplateWindow::Sync() {
   syncing_ = false;
 }
 
-bool ReportTemplateWindow::PreTranslate(MSG& msg) {
+bool ReportTemplateDialogWindow::PreTranslate(MSG& msg) {
   if (IsF10(msg)) {
     model_.cxButton1Click();
     Sync();
@@ -247,7 +247,7 @@ bool ReportTemplateWindow::PreTranslate(MSG& msg) {
   return false;
 }
 
-LRESULT ReportTemplateWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT ReportTemplateDialogWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND: {
       const int id = LOWORD(wparam);

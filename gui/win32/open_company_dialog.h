@@ -20,7 +20,7 @@
 
 namespace gui::win32 {
 
-class OpenCompanyWindow : public Window {
+class OpenCompanyDialogWindow : public Window {
  public:
   static constexpr int kWidth = 714;
   static constexpr int kHeight = 367;
@@ -36,8 +36,8 @@ class OpenCompanyWindow : public Window {
   // Popup menu command ids.
   enum Command : int { kN9 = 200, kN5, kN3, kN2, kN1, kN7, kReportTemplate1 };
 
-  OpenCompanyWindow(company::OpenCompanyDialogModel& model, HWND owner);
-  ~OpenCompanyWindow() override;
+  OpenCompanyDialogWindow(company::OpenCompanyDialogModel& model, HWND owner);
+  ~OpenCompanyDialogWindow() override;
 
   void Sync();
   // The popup menu as it would open now (the caller destroys it).
@@ -69,10 +69,10 @@ class Win32OpenCompanyView : public company::OpenCompanyView {
   void RunReportTemplateDialog(company::ReportTemplateDialogModel& dialog) override;
   void SetBusyCursor(bool busy) override;
 
-  OpenCompanyWindow* window() const { return form_; }
+  OpenCompanyDialogWindow* window() const { return form_; }
 
  private:
-  OpenCompanyWindow* form_ = nullptr;
+  OpenCompanyDialogWindow* form_ = nullptr;
   HCURSOR previous_cursor_ = nullptr;
   bool busy_ = false;
 };

@@ -23,7 +23,7 @@ using FolderBrowser = std::function<bool(HWND owner, const std::wstring& start, 
 bool BrowseForFolder(HWND owner, const std::wstring& start, std::wstring* chosen);
 void SetFolderBrowser(FolderBrowser browser);
 
-class CompanyEditWindow : public Window {
+class CompanyEditorWindow : public Window {
  public:
   static constexpr int kWidth = 494;
   static constexpr int kHeight = 150;
@@ -37,7 +37,7 @@ class CompanyEditWindow : public Window {
     kIdCancel = IDCANCEL,     // Btn_Cancel
   };
 
-  CompanyEditWindow(company::CompanyEditorModel& model, HWND owner);
+  CompanyEditorWindow(company::CompanyEditorModel& model, HWND owner);
   void Sync();
   bool PreTranslate(MSG& msg) override;
 
@@ -49,7 +49,7 @@ class CompanyEditWindow : public Window {
   bool syncing_ = false;
 };
 
-class ReportTemplateWindow : public Window {
+class ReportTemplateDialogWindow : public Window {
  public:
   static constexpr int kWidth = 491;
   static constexpr int kHeight = 158;
@@ -63,7 +63,7 @@ class ReportTemplateWindow : public Window {
     kIdCancel = IDCANCEL,
   };
 
-  ReportTemplateWindow(company::ReportTemplateDialogModel& model, HWND owner);
+  ReportTemplateDialogWindow(company::ReportTemplateDialogModel& model, HWND owner);
   void Sync();
   bool PreTranslate(MSG& msg) override;
 
