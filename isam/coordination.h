@@ -26,7 +26,6 @@ constexpr uint64_t kOpenLockOffset = 3;
 constexpr uint64_t kMailboxLockBase = 0x7FFFFFFF;  // mailbox s locks byte kMailboxLockBase - s
 constexpr uint64_t kOthersTestOffset = 0x7FFF0001;
 constexpr uint64_t kOthersTestLength = 0xFFFF;
-constexpr int kMergeChunkBytes = 513;
 
 using ChangeSet = std::array<uint8_t, 16>;
 
