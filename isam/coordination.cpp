@@ -67,6 +67,42 @@ void UnlockOtherMailboxes(FileBlock& fb) {
   if (o.second_len > 0) UnlockRegion(Dia(fb), o.second_off, o.second_len);
 }
 
+// A buffer of at least `bytes` bytes, kept in the NetState so that the refresh and the merge
+// of every lock reuse one allocation; null when it cannot be had.
+uint8_t* ScratchOf(std::vector<uint8_t>& buf, size_t bytes) {
+  if (buf.size() < bytes) {
+    try {
+      buf.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  return buf.data();
+}
+
+// Reads the user-area mark and the own mailbox into `cs`; false when the file holds no user
+// area (too short, or no 2000 at offset 1) or the read fails, with the status of the read.
+//
+// Under the write lock, whose range covers the whole user area, one read from offset 0 to the
+// end of the own mailbox brings both. Under a read lock only the own mailbox is this process's
+// range: the mailboxes before it may be locked by other readers and byte 3 by a process inside
+// its open, and Windows and file servers refuse a read that overlaps another handle's lock. So
+// there the mark (bytes 0..2, which nobody locks) and the mailbox are read apart.
+bool ReadMarkAndMailbox(FileBlock& fb, bool write_locked, ChangeSet& cs) {
+  NetState& net = *fb.net;
+  const int64_t mailbox = MailboxOffset(net, net.own_mailbox);
+  const size_t through_mailbox = static_cast<size_t>(mailbox) + net.mailbox_size;
+  uint8_t* all = write_locked ? ScratchOf(net.merge_buf, through_mailbox) : nullptr;
+  if (all != nullptr) {
+    if (!ReadAt(fb.dia, 0, through_mailbox, all) || GetU16(all, 1) != kUserAreaMark) return false;
+    std::memcpy(cs.data(), all + mailbox, net.mailbox_size);
+    return true;
+  }
+  uint8_t head[3];
+  return ReadAt(fb.dia, 0, 3, head) && GetU16(head, 1) == kUserAreaMark &&
+         ReadAt(fb.dia, mailbox, net.mailbox_size, cs.data());
+}
+
 }  // namespace
 
 bool TakeWriteLock(FileBlock& fb) {
@@ -75,11 +111,16 @@ bool TakeWriteLock(FileBlock& fb) {
 }
 
 bool ReleaseWriteLock(FileBlock& fb) {
+  // Whatever the next lock finds in the file, it reads for itself.
+  fb.net->mark_read_under_write_lock = false;
   return UnlockRegion(Dia(fb), kUserAreaOffset, static_cast<uint64_t>(fb.net->area_size));
 }
 
 bool PublishAndUnlock(FileBlock& fb) {
-  if (!PublishChanges(fb)) return false;
+  if (!PublishChanges(fb)) {
+    fb.net->mark_read_under_write_lock = false;
+    return false;
+  }
   if (!ReleaseWriteLock(fb)) {
     Fail(kLockReleaseFailed);
     return false;
@@ -203,54 +244,48 @@ bool ApplyChanges(FileBlock& fb, const ChangeSet& cs) {
 
 bool MergeChangeSet(FileBlock& fb, const ChangeSet& cs) {
   NetState& net = *fb.net;
+  // The mark is written unless the refresh under the write lock now held read it in the file:
+  // nobody else writes the coordination file while that lock is held, so it is still there.
+  // That proof serves one merge; a merge repeated after a failure writes the mark again.
+  const bool mark_in_file = net.mark_read_under_write_lock;
+  net.mark_read_under_write_lock = false;
   const int box_size = net.mailbox_size;
   bool all = true;
   for (int i = 0; i <= fb.key_count; ++i) all = all && Bit(cs, i);
-  const int positions = net.area_size / box_size;
-  const int chunk = kMergeChunkBytes / box_size;
-  uint8_t mark[2];
-  PutU16(mark, 0, kUserAreaMark);
-  if (!WriteAt(fb.dia, 1, 2, mark)) return false;
-  std::vector<uint8_t>& buf = net.merge_buf;
-  std::vector<uint8_t>& pattern = net.merge_pattern;
-  const size_t chunk_bytes = static_cast<size_t>(chunk) * box_size;
-  try {
-    buf.resize(chunk_bytes);
-    pattern.resize(chunk_bytes);
-  } catch (const std::bad_alloc&) {
+  if (!mark_in_file) {
+    uint8_t mark[2];
+    PutU16(mark, 0, kUserAreaMark);
+    if (!WriteAt(fb.dia, 1, 2, mark)) return false;
+  }
+  // The whole user area in one read (when the change set does not name every header) and one
+  // write: 1001 mailboxes, or as many as a larger area found at the open holds.
+  const size_t bytes = static_cast<size_t>(net.area_size);
+  uint8_t* const data = ScratchOf(net.merge_buf, bytes);
+  uint8_t* const pattern = data != nullptr ? ScratchOf(net.merge_pattern, bytes) : nullptr;
+  if (pattern == nullptr) {
     Fail(kOtherFileError);
     return false;
   }
-  // The ChangeSet repeated once per mailbox of a chunk, so that a chunk is merged in one
-  // pass over its bytes.
-  std::memcpy(pattern.data(), cs.data(), static_cast<size_t>(box_size));
-  for (size_t have = static_cast<size_t>(box_size); have < chunk_bytes; have *= 2) {
-    std::memcpy(pattern.data() + have, pattern.data(), std::min(have, chunk_bytes - have));
+  // The ChangeSet repeated once per mailbox, so that the area is merged in one pass over its
+  // bytes.
+  std::memcpy(pattern, cs.data(), static_cast<size_t>(box_size));
+  for (size_t have = static_cast<size_t>(box_size); have < bytes; have *= 2) {
+    std::memcpy(pattern + have, pattern, std::min(have, bytes - have));
   }
-  uint8_t first_box[sizeof(ChangeSet)];
-  for (int start = 0; start < positions; start += chunk) {
-    int count = std::min(chunk, positions - start);
-    size_t bytes = static_cast<size_t>(count) * box_size;
-    int64_t off = MailboxOffset(net, start);
-    uint8_t* const data = buf.data();
-    if (all) {
-      std::memcpy(data, pattern.data(), bytes);
-      // Position 0 is nobody's mailbox: it is written as zeros.
-      if (start == 0) std::memset(data, 0, static_cast<size_t>(box_size));
-    } else {
-      if (!ReadAt(fb.dia, off, bytes, data)) return false;
-      // Position 0 keeps what it held.
-      if (start == 0) std::memcpy(first_box, data, static_cast<size_t>(box_size));
-      for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(data[i] | pattern[i]);
-      if (start == 0) std::memcpy(data, first_box, static_cast<size_t>(box_size));
+  if (all) {
+    std::memcpy(data, pattern, bytes);
+    // Position 0 is nobody's mailbox: it is written as zeros.
+    std::memset(data, 0, static_cast<size_t>(box_size));
+  } else {
+    if (!ReadAt(fb.dia, kUserAreaOffset, bytes, data)) return false;
+    // Position 0 keeps what it held.
+    for (size_t i = static_cast<size_t>(box_size); i < bytes; ++i) {
+      data[i] = static_cast<uint8_t>(data[i] | pattern[i]);
     }
-    if (net.own_mailbox >= start && net.own_mailbox < start + count) {
-      std::memset(data + static_cast<size_t>(net.own_mailbox - start) * box_size, 0,
-                  static_cast<size_t>(box_size));
-    }
-    if (!WriteAt(fb.dia, off, bytes, data)) return false;
   }
-  return true;
+  std::memset(data + static_cast<size_t>(net.own_mailbox) * box_size, 0,
+              static_cast<size_t>(box_size));
+  return WriteAt(fb.dia, kUserAreaOffset, bytes, data);
 }
 
 bool PublishChanges(FileBlock& fb) {
@@ -278,6 +313,7 @@ bool PublishChanges(FileBlock& fb) {
 
 bool RefreshFromOthers(FileBlock& fb, bool write_locked) {
   NetState& net = *fb.net;
+  net.mark_read_under_write_lock = false;
   if (!write_locked && !TakeReadLock(fb)) return false;
   bool other_mailboxes = false;
   auto fail = [&]() {
@@ -290,10 +326,8 @@ bool RefreshFromOthers(FileBlock& fb, bool write_locked) {
     Eng().status.ok = false;
     return false;
   };
-  uint8_t head[3];
   ChangeSet cs{};
-  bool valid = ReadAt(fb.dia, 0, 3, head) && GetU16(head, 1) == kUserAreaMark &&
-               ReadAt(fb.dia, MailboxOffset(net, net.own_mailbox), net.mailbox_size, cs.data());
+  const bool valid = ReadMarkAndMailbox(fb, write_locked, cs);
   if (!StatusOk() && StatusCode() == kOtherFileError) return fail();
   if (valid) {
     if (net.apply_failed) {
@@ -301,6 +335,8 @@ bool RefreshFromOthers(FileBlock& fb, bool write_locked) {
       net.apply_failed = false;
     }
     if (!ApplyChanges(fb, cs)) return fail();
+    // The mark was read under the write lock: the publish of this lock need not write it.
+    net.mark_read_under_write_lock = write_locked;
     return true;
   }
   // Clean file or journal: rebuild under exclusion of every other mailbox. The own read lock

@@ -12,6 +12,10 @@
 //    own mailbox) and every open (which locks byte 3).
 //  * A ChangeSet is mailbox size bytes: bit i (i = 0..key count) = header i changed, bit
 //    key count + 1 = something changed.
+//  * Under a read lock the refresh reads only bytes 0..2 and the own mailbox: the rest of the
+//    user area may be locked by other processes, and Windows and file servers refuse reads
+//    there. Under the write lock it reads bytes 0 to the end of the own mailbox in one call,
+//    and the merge of that lock leaves out the 2000 its refresh read.
 #pragma once
 
 #include <array>
@@ -26,7 +30,6 @@ constexpr uint64_t kOpenLockOffset = 3;
 constexpr uint64_t kMailboxLockBase = 0x7FFFFFFF;  // mailbox s locks byte kMailboxLockBase - s
 constexpr uint64_t kOthersTestOffset = 0x7FFF0001;
 constexpr uint64_t kOthersTestLength = 0xFFFF;
-constexpr int kMergeChunkBytes = 513;
 
 using ChangeSet = std::array<uint8_t, 16>;
 

@@ -80,8 +80,12 @@ struct NetState {
   uint16_t mailbox_size = 1;
   uint16_t own_mailbox = 0;
   uint16_t highest_mailbox = 0;
-  // Scratch for merging a ChangeSet into the mailboxes, kept to spare an allocation per
-  // publish.
+  // The refresh under the write lock now held found the user-area mark (2000 at offset 1) in
+  // the file, so the merge of this lock leaves it as it is. Cleared by every release of the
+  // write lock, every failure and every merge.
+  bool mark_read_under_write_lock = false;
+  // Scratch for reading the coordination file up to the own mailbox and for merging a
+  // ChangeSet into the whole user area, kept to spare an allocation per lock.
   std::vector<uint8_t> merge_buf;
   std::vector<uint8_t> merge_pattern;
 };

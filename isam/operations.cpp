@@ -94,6 +94,9 @@ void EndCall(FileBlock* fb) {
   if (!e.started || e.status.code == kBadFileBlock) return;
   if (fb == nullptr || !IsOpenBlock(fb) || !fb->net) return;
   if (e.status.code == kOtherFileError) e.status.code = kNetworkFileError;
+  // After a failure the next merge writes the user-area mark again rather than rely on what
+  // the lock's refresh read.
+  if (!e.status.ok) fb->net->mark_read_under_write_lock = false;
   if (fb->net->temporary_read_lock) {
     if (ReleaseReadLock(*fb)) fb->net->temporary_read_lock = false;
   }
