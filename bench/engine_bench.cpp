@@ -5,10 +5,11 @@
 //
 // (Google Benchmark's own lines come first, as each case ends; the table follows them).
 // What runs, each at 10,000, 50,000 and 100,000 rows and, with --with-1m, 1,000,000 rows:
-//   Floor            the bare file calls one imported row makes under the locking protocol
-//                    (read lock, mailbox reads, unlock; write lock, mailbox reads, in-use byte,
-//                    record, two leaf pages, two index headers, data header, mailbox merge,
-//                    unlock), with fixed buffers and no logic, through the platform Env;
+//   Floor            the 15 bare file calls one imported row makes under the locking protocol
+//                    (read lock, mark and mailbox reads, unlock; write lock, one read of the
+//                    mark and the mailbox, in-use byte, record, two index headers, two leaf
+//                    pages, data header, one mailbox merge, unlock), with fixed buffers and no
+//                    logic, through the platform Env;
 //   EngineImport     the import's unit of work on a customer-like set (record length 1492,
 //                    keys of 10 bytes unique and 30 bytes with duplicates): LookupKey,
 //                    LockDataFile, AddRecord, two InsertKey, UnlockDataFile;
@@ -399,8 +400,7 @@ void BM_SqliteImport(benchmark::State& state, bool wal) {
 // Layout of a customer set with two indexes as the engine writes it.
 constexpr uint64_t kUserAreaOffset = 3;
 constexpr uint64_t kUserAreaBytes = 1001;   // 1001 mailboxes of one byte
-constexpr uint64_t kFloorOwnSlot = 635;     // any slot; one byte from 3 + slot
-constexpr uint64_t kMergeFirstChunk = 513;  // the merge writes the area in chunks of 513
+constexpr uint64_t kFloorOwnMailbox = 635;  // any mailbox; one byte at 3 + mailbox
 constexpr uint64_t kDataHeaderBytes = 21;
 constexpr uint64_t kInUseOffset = 20;
 constexpr uint64_t kIndexHeaderBytes = 28;
@@ -422,7 +422,7 @@ class FloorSet {
     area[1] = 0xD0;  // 2000, little-endian: a user area follows
     area[2] = 0x07;
     area[kUserAreaOffset] = 0;
-    area[kUserAreaOffset + kFloorOwnSlot] = 0;
+    area[kUserAreaOffset + kFloorOwnMailbox] = 0;
     const std::vector<uint8_t> header(kIndexRowBytes, 0);
     ok_ = Create(dir + "/ARFILE01.DIA", area, &dia_) &&
           Create(dir + "/ARFILE01.DAT", std::vector<uint8_t>(kRecordLength, 0), &dat_) &&
@@ -436,22 +436,23 @@ class FloorSet {
   bool ok() const { return ok_; }
 
   // Row `i` (0-based): the lookup's refresh under the read lock, then the add under the write
-  // lock and its publish.
+  // lock and its publish, in the engine's order: the refresh under the write lock reads the
+  // mark and the own mailbox in one call, the merge writes the whole user area at once and
+  // leaves out the mark that refresh read.
   bool ImportRow(uint64_t i) {
-    const uint64_t mailbox = kUserAreaOffset + kFloorOwnSlot;
+    const uint64_t mailbox = kUserAreaOffset + kFloorOwnMailbox;
     const uint64_t leaves = 1 + i / kItemsPerLeaf;
     const uint64_t page = 1 + (i * 7919) % leaves;
     bool ok = dia_->Lock(mailbox, 1) == 0 && Read(dia_, 0, 3) && Read(dia_, mailbox, 1) &&
               dia_->Unlock(mailbox, 1) == 0;
-    ok = ok && dia_->Lock(kUserAreaOffset, kUserAreaBytes) == 0 && Read(dia_, 0, 3) &&
-         Read(dia_, mailbox, 1);
+    ok = ok && dia_->Lock(kUserAreaOffset, kUserAreaBytes) == 0 && Read(dia_, 0, mailbox + 1);
     ok = ok && Write(dat_, kInUseOffset, 1) && Write(dat_, (i + 1) * kRecordLength, kRecordLength);
-    ok = ok && Write(ix_, page * kIndexRowBytes, kFirstLeafBytes) &&
-         Write(ix_, page * kIndexRowBytes + kSecondIndexOffset, kSecondLeafBytes) &&
-         Write(ix_, 0, kIndexHeaderBytes) && Write(ix_, kSecondIndexOffset, kIndexHeaderBytes);
+    ok = ok && Write(ix_, 0, kIndexHeaderBytes) &&
+         Write(ix_, kSecondIndexOffset, kIndexHeaderBytes) &&
+         Write(ix_, page * kIndexRowBytes, kFirstLeafBytes) &&
+         Write(ix_, page * kIndexRowBytes + kSecondIndexOffset, kSecondLeafBytes);
     ok = ok && Write(dat_, 0, kDataHeaderBytes);
-    ok = ok && Write(dia_, 1, 2) && Write(dia_, kUserAreaOffset, kMergeFirstChunk) &&
-         Write(dia_, kUserAreaOffset + kMergeFirstChunk, kUserAreaBytes - kMergeFirstChunk);
+    ok = ok && Write(dia_, kUserAreaOffset, kUserAreaBytes);
     return ok && dia_->Unlock(kUserAreaOffset, kUserAreaBytes) == 0;
   }
 
