@@ -161,4 +161,14 @@ int RunModal(QDialog* dialog) {
 
 void SetModalHook(ModalHook hook) { Hook() = std::move(hook); }
 
+void BusyCursor::Set(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
 }  // namespace gui

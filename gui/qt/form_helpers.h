@@ -1,7 +1,7 @@
 // Shared services of the program's windows: the Thai form font, the code page 874 conversion
 // at the display boundary, the centring rule every dialog applies when it is shown, the grid
-// band colours, copying a text to the clipboard, the painted icons of the message windows, and
-// the one place through which every modal window is run.
+// band colours, the wait cursor of a busy view, copying a text to the clipboard, the painted
+// icons of the message windows, and the one place through which every modal window is run.
 //
 // Called by every window of gui/ and by the Qt presenter.
 //
@@ -62,6 +62,17 @@ void CentreOnScreen(QWidget* form);
 void ApplyGridBandColors(QTableWidget* grid, QColor primary);
 // A colour value of the suite (0x00BBGGRR) as a QColor.
 QColor FromColorRef(uint32_t colorref);
+
+// The wait cursor of one view over the whole application: set while that view is busy,
+// restored once when it is no longer. Repeated calls with the same state change nothing, so
+// the application's cursor stack is pushed and popped exactly once per busy spell.
+class BusyCursor {
+ public:
+  void Set(bool busy);
+
+ private:
+  bool busy_ = false;
+};
 
 // Replaces the clipboard's content with `text` as Unicode text.
 void CopyTextToClipboard(const QString& text);

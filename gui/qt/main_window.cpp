@@ -213,13 +213,7 @@ void MainWindow::CloseWindow() { close(); }
 void MainWindow::ShowGeneralError(const std::string& text) { dialogs::ShowError(text); }
 
 void MainWindow::SetBusyCursor(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    QApplication::restoreOverrideCursor();
-  }
+  busy_cursor_.Set(busy);
 }
 
 app::Key MainWindow::KeyOf(int qt_key, quint32 native_scan_code, quint32 native_virtual_key,

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "gui/qt/form_helpers.h"
 
 class QAction;
 class QFileDialog;
@@ -94,7 +95,7 @@ class MainWindow : public QWidget, public app::MainWindowView {
   QPushButton* import_;
   QPushButton* exit_;
   QLabel* marker_;
-  bool busy_ = false;
+  BusyCursor busy_cursor_;
   bool centred_framed_ = false;  // centred again once the window manager framed the window
   // The key presses seen: Ctrl and Alt held together (without Shift) and nothing else since;
   // an F12 press not yet released.

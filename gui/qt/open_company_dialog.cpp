@@ -1,7 +1,6 @@
 #include "gui/qt/open_company_dialog.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -335,13 +334,7 @@ void QtOpenCompanyView::RunReportTemplateDialog(company::ReportTemplateDialogMod
 }
 
 void QtOpenCompanyView::SetBusyCursor(bool busy) {
-  if (busy == busy_) return;
-  busy_ = busy;
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
-    QApplication::restoreOverrideCursor();
-  }
+  busy_cursor_.Set(busy);
 }
 
 }  // namespace gui

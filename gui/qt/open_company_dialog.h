@@ -18,6 +18,7 @@
 #include <QDialog>
 
 #include "company/open_company_dialog.h"
+#include "gui/qt/form_helpers.h"
 
 class QAction;
 class QCheckBox;
@@ -78,7 +79,7 @@ class QtOpenCompanyView : public company::OpenCompanyView {
 
  private:
   TForm_OpenCompany* form_ = nullptr;  // the Open Company window while it is shown
-  bool busy_ = false;
+  BusyCursor busy_cursor_;
 };
 
 }  // namespace gui
